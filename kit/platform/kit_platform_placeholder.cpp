@@ -1,0 +1,2 @@
+// Keeps kit_platform a valid library while its areas are filled in.
+namespace kit_platform_placeholder { int unused = 0; }
