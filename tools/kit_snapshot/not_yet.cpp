@@ -1,0 +1,13 @@
+// Subcommands whose owners have not landed yet report so plainly.
+// Remove a function from here when its own file defines it.
+#include <cstdio>
+#include "snapshot.h"
+
+static int NotYet(const char* what) {
+  std::fprintf(stderr, "kit-snapshot %s: not available yet\n", what);
+  return 1;
+}
+int SnapshotCard(int, char**) { return NotYet("card"); }
+int SnapshotSound(int, char**) { return NotYet("sound"); }
+int SnapshotDialog(int, char**) { return NotYet("dialog"); }
+int Snapshot3d(int, char**) { return NotYet("3d"); }
