@@ -42,5 +42,13 @@ bool ReadBackBufferForTesting(int* width, int* height, std::vector<uint8_t>* rgb
 // Writes the back buffer to a PNG file.
 bool SaveBackBufferPngForTesting(const char* path);
 
+// The kit log is also recorded (whatever SetLogOutput says) while capturing is on.
+void CaptureKitLogForTesting(bool enabled);
+std::string GetCapturedKitLogForTesting();
+
+// The working directory the kit's plain files use: realDirectory (empty: the process's own),
+// shown through QueryCurrentDirectory as presented (empty: the pseudo-drive form of it).
+void SetWorkingDirectoryForTesting(const std::string& realDirectory, const std::u16string& presented);
+
 // Returns the kit's static state to what a fresh process has.
 void ResetKitForTesting();
