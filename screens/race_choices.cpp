@@ -1,0 +1,24 @@
+#include "screens/race_choices.h"
+
+#include "race/kart_state.h"
+
+RaceSetupRecord RaceSetup{.playerFigure = KartTable.figure[0]};
+
+void ResetRaceSetup() {
+  RaceSetup.timeAttack = 0;
+  RaceSetup.freeDrive = 0;
+  RaceSetup.missionRun = 0;
+  RaceSetup.demo = 0;
+  RaceSetup.cup = Cup::Mountain;
+  RaceSetup.course = 0;
+  RaceSetup.courseIndex = 0;
+  RaceSetup.engineClass = EngineClass::Class100cc;
+  RaceSetup.kartCount = 0;
+  RaceSetup.laps = 0;
+  RaceSetup.timeOfDay = TimeOfDay::Morning;
+  RaceSetup.mirror = 0;
+  RaceSetup.playerFigure = 0;
+  RaceSetup.playerKart = 0;
+  RaceSetup.missionLevel = 0;
+  RaceSetup.mission = 0;
+}
