@@ -1,0 +1,74 @@
+// datagen OUTDIR [--preview DIR]: writes the sample data tree OUTDIR/Data/... and OUTDIR/Data.bin.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "generate.h"
+#include "image_files.h"
+#include "pack.h"
+
+namespace {
+
+bool MakeDirs(const std::string& path) {
+  std::string cur;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      if (!cur.empty() && mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    }
+    if (i < path.size()) cur.push_back(path[i]);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string out, preview;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--preview") == 0 && i + 1 < argc) {
+      preview = argv[++i];
+    } else if (out.empty()) {
+      out = argv[i];
+    } else {
+      std::fprintf(stderr, "usage: datagen OUTDIR [--preview DIR]\n");
+      return 2;
+    }
+  }
+  if (out.empty()) {
+    std::fprintf(stderr, "usage: datagen OUTDIR [--preview DIR]\n");
+    return 2;
+  }
+  std::vector<datagen::Preview> previews;
+  datagen::FileSet files = datagen::GenerateAll(preview.empty() ? nullptr : &previews);
+
+  // The plain tree beside the archive, for looking at and for tools.
+  for (const auto& [path, bytes] : files) {
+    std::string p = out + "/" + path;
+    for (char& ch : p)
+      if (ch == '\\') ch = '/';
+    if (!MakeDirs(p.substr(0, p.rfind('/'))) || !datagen::WriteFileBytes(p, bytes)) {
+      std::fprintf(stderr, "datagen: cannot write %s\n", p.c_str());
+      return 1;
+    }
+  }
+  if (!preview.empty()) {
+    if (!MakeDirs(preview)) {
+      std::fprintf(stderr, "datagen: cannot make %s\n", preview.c_str());
+      return 1;
+    }
+    for (const datagen::Preview& pv : previews)
+      if (!datagen::WriteFileBytes(preview + "/" + pv.name, pv.png)) {
+        std::fprintf(stderr, "datagen: cannot write %s/%s\n", preview.c_str(), pv.name.c_str());
+        return 1;
+      }
+  }
+  std::string error;
+  if (!datagen::PackArchive(files, out + "/Data.bin", &error)) {
+    std::fprintf(stderr, "datagen: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("datagen: %zu files\n", files.size());
+  return 0;
+}

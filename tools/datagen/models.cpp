@@ -1,0 +1,4 @@
+#include "generate.h"
+namespace datagen {
+void GenerateModels(FileSet*, std::vector<Preview>*) {}
+}
