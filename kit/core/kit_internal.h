@@ -25,3 +25,11 @@ void RunMainThreadQueue();
 // Called by InitializeKit / ShutDownKit: loader threads, the archive layer's hooks.
 int StartKitCore();
 int ShutDownKitCore();
+
+// Called by ResetKitForTesting, in registration order, after the loader threads stopped and
+// before the handle table is cleared: each area returns its own static state to a fresh
+// process's. Wiring (hooks, registered readers, the stream table) is not reset.
+void RegisterKitResetCallback(void (*callback)());
+// Called by ExitProgram, last registered first, after the loader threads stopped and before
+// the process ends: stop any thread of your own (audio) there.
+void RegisterKitExitCallback(void (*callback)());
