@@ -1,0 +1,211 @@
+#include "shell/save_data.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "kit/system.h"
+#include "kit/win32.h"
+
+SaveDataRecord SaveData;
+
+const char* const SaveErrorText = "セーブデータの読み書きに失敗しました。";
+
+namespace {
+
+constexpr const char* SavePath = "save.dat";
+constexpr const char* SaveTempPath = "save.dat.tmp";
+constexpr const char* Caption = "クルリナ2 ver.1.16";
+constexpr char SaveMagic[8] = {'S', 'A', 'V', 'E', 'T', 'W', '0', '2'};
+constexpr int64_t EmptyRaceTime = 59999999999;
+
+// The seven blocks of the file, in order: element size and count.
+struct SaveBlock {
+  size_t elementSize, count;
+};
+constexpr SaveBlock SaveBlocks[7] = {{8, 1}, {2, 1}, {8, 1}, {8, 120}, {1, 24}, {1, 8}, {1, 50}};
+
+int SyncFile(FILE* file) { return fsync(fileno(file)); }
+int TruncateFile(FILE* file, long length) { return ftruncate(fileno(file), length); }
+int PathExists(const char* path) {
+  struct stat st;
+  return lstat(path, &st) == 0 ? 1 : 0;
+}
+
+const SaveFileOps DefaultOps = {std::fopen,  std::fread,   std::fwrite, std::fflush, SyncFile,
+                                TruncateFile, std::fclose, std::rename, std::remove, PathExists};
+const SaveFileOps* Ops = &DefaultOps;
+
+void PutLe(uint8_t* out, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+uint64_t GetLe(const uint8_t* in, int bytes) {
+  uint64_t value = 0;
+  for (int i = 0; i < bytes; ++i) value |= uint64_t(in[i]) << (8 * i);
+  return value;
+}
+
+bool ReportWriteFailure(const char* what, int error) {
+  std::fprintf(stderr, "save.dat: %s: %s; the file keeps its last saved state\n", what,
+               error ? std::strerror(error) : "failed");
+  MessageBoxW(GetMainWindow(), SaveErrorText, Caption, MB_ICONERROR);
+  return false;
+}
+
+// Writes the seven blocks, flushes and syncs; the file stays open.
+const char* WriteBlocks(FILE* file, const uint8_t* bytes) {
+  for (const SaveBlock& block : SaveBlocks) {
+    if (Ops->write(bytes, block.elementSize, block.count, file) != block.count) return "write";
+    bytes += block.elementSize * block.count;
+  }
+  if (Ops->flush(file) != 0) return "flush";
+  if (Ops->sync(file) != 0) return "sync";
+  return nullptr;
+}
+
+// The folder refuses new files but the file itself is writable: rewrite it where it is.
+bool WriteInPlace(const uint8_t* bytes) {
+  FILE* file = Ops->open(SavePath, "rb+");
+  if (!file) return ReportWriteFailure("cannot open for writing", errno);
+  const char* failed = WriteBlocks(file, bytes);
+  if (!failed && Ops->truncate(file, SaveFileSize) != 0) failed = "truncate";
+  const int error = errno;
+  if (Ops->close(file) != 0 && !failed) failed = "close";
+  return failed ? ReportWriteFailure(failed, error) : true;
+}
+
+void SyncFolder() {
+  const int fd = open(".", O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  fsync(fd);  // the rename is done; a failure here only weakens durability
+  close(fd);
+}
+
+}  // namespace
+
+const SaveFileOps& DefaultSaveFileOps() { return DefaultOps; }
+void SetSaveFileOpsForTesting(const SaveFileOps* ops) { Ops = ops ? ops : &DefaultOps; }
+
+void FillDefaultSaveData(SaveDataRecord* record) {
+  std::memcpy(record->magic, SaveMagic, sizeof SaveMagic);
+  record->version = SaveVersionCurrent;
+  record->money = 0;
+  for (auto& group : record->bestTimes)
+    for (int64_t& time : group) time = EmptyRaceTime;
+  for (int i = 0; i < 24; ++i) record->figureOwned[i] = (i <= 7 || (i >= 14 && i <= 17)) ? 1 : 0;
+  for (int i = 0; i < 8; ++i) record->kartOwned[i] = i <= 2 ? 1 : 0;
+  std::memset(record->missionRanks, 0, sizeof record->missionRanks);
+}
+
+void SerializeSaveData(const SaveDataRecord& r, uint8_t out[SaveFileSize]) {
+  uint8_t* p = out;
+  std::memcpy(p, r.magic, 8);
+  p += 8;
+  PutLe(p, r.version, 2);
+  p += 2;
+  PutLe(p, static_cast<uint64_t>(r.money), 8);
+  p += 8;
+  for (const auto& group : r.bestTimes)
+    for (int64_t time : group) {
+      PutLe(p, static_cast<uint64_t>(time), 8);
+      p += 8;
+    }
+  std::memcpy(p, r.figureOwned, 24);
+  p += 24;
+  std::memcpy(p, r.kartOwned, 8);
+  p += 8;
+  std::memcpy(p, r.missionRanks, 50);
+}
+
+SaveLoadResult LoadOrCreateSaveData() {
+  FILE* file = Ops->open(SavePath, "rb+");
+  if (!file) {
+    // Missing, or there but not writable: the defaults (an existing file is never replaced).
+    FillDefaultSaveData(&SaveData);
+    return WriteSaveData() ? SaveLoadResult::Created : SaveLoadResult::CreatedUnsaved;
+  }
+  uint8_t bytes[SaveFileSize];
+  const size_t got = Ops->read(bytes, 1, sizeof bytes, file);
+  Ops->close(file);
+
+  // Whole elements only, as an element-wise read stores them; a short file leaves the
+  // fields it does not hold as they were.
+  SaveDataRecord r = SaveData;
+  size_t at = 0;
+  auto take = [&](size_t size, size_t count, auto store) {
+    const size_t end = at + size * count < got ? at + size * count : got;
+    for (size_t i = 0; i < count && at + size <= got; ++i, at += size) store(i, bytes + at);
+    at = end;  // a torn last element is consumed, not stored
+  };
+  take(8, 1, [&](size_t, const uint8_t* in) { std::memcpy(r.magic, in, 8); });
+  if (std::memcmp(r.magic, SaveMagic, 8) != 0) return SaveLoadResult::BadMagic;
+  take(2, 1, [&](size_t, const uint8_t* in) { r.version = static_cast<uint16_t>(GetLe(in, 2)); });
+  if (static_cast<uint16_t>(r.version - SaveVersionOldest) > 0x16) return SaveLoadResult::BadVersion;
+  take(8, 1, [&](size_t, const uint8_t* in) { r.money = static_cast<int64_t>(GetLe(in, 8)); });
+  take(8, 120, [&](size_t i, const uint8_t* in) {
+    r.bestTimes[i / SaveTimesPerGroup][i % SaveTimesPerGroup] = static_cast<int64_t>(GetLe(in, 8));
+  });
+  take(1, 24, [&](size_t i, const uint8_t* in) { r.figureOwned[i] = *in; });
+  take(1, 8, [&](size_t i, const uint8_t* in) { r.kartOwned[i] = *in; });
+  take(1, 50, [&](size_t i, const uint8_t* in) { r.missionRanks[i] = *in; });
+  SaveData = r;
+  return SaveLoadResult::Loaded;
+}
+
+bool WriteSaveData() {
+  uint8_t bytes[SaveFileSize];
+  SerializeSaveData(SaveData, bytes);
+
+  // An existing file that cannot be written to is left alone.
+  if (Ops->exists(SavePath)) {
+    FILE* probe = Ops->open(SavePath, "rb+");
+    if (!probe) return ReportWriteFailure("exists but cannot be opened for writing", errno);
+    Ops->close(probe);
+  }
+
+  errno = 0;
+  FILE* file = Ops->open(SaveTempPath, "wb");
+  if (!file) {
+    const int error = errno;
+    if ((error == EACCES || error == EPERM || error == EROFS) && Ops->exists(SavePath)) return WriteInPlace(bytes);
+    return ReportWriteFailure("cannot create save.dat.tmp", error);
+  }
+  const char* failed = WriteBlocks(file, bytes);
+  int error = errno;
+  if (Ops->close(file) != 0 && !failed) {
+    failed = "close";
+    error = errno;
+  }
+  if (!failed && Ops->rename(SaveTempPath, SavePath) != 0) {
+    failed = "rename";
+    error = errno;
+  }
+  if (failed) {
+    Ops->remove(SaveTempPath);
+    return ReportWriteFailure(failed, error);
+  }
+  SyncFolder();
+  return true;
+}
+
+void AccessSaveData(SaveDataAccess mode) {
+  switch (mode) {
+    case SaveDataAccess::LoadOrCreate: {
+      const SaveLoadResult result = LoadOrCreateSaveData();
+      if (result == SaveLoadResult::BadMagic || result == SaveLoadResult::BadVersion) {
+        MessageBoxW(GetMainWindow(), SaveErrorText, Caption, MB_ICONERROR);
+        ShutDownKit();
+        ExitProgram(-1);
+      }
+      break;
+    }
+    case SaveDataAccess::Write:
+      WriteSaveData();
+      break;
+    default:
+      break;
+  }
+}
