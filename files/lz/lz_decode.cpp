@@ -1,0 +1,184 @@
+// LZ decoder. Token format after the escape byte E:
+//   E E                      literal E
+//   E m [x] [d0 [d1 [d2]]]   match; m' = m - 1 when m > E, else m (so m' is 0..254)
+//     bits 0-1 of m': distance kind (0: one byte, 1: u16, 2: u24, 3: previous distance + 1)
+//     bit 2: a length byte x follows and gives bits 5-12 of the length field
+//     bits 3-7: bits 0-4 of the length field; length = field + 4
+//     distance = distance field + 1
+// Every read and write is bounded; the hot paths copy 8 or 16 bytes at a time.
+#include "files/lz/lz.h"
+
+#include <bit>
+#include <cstring>
+
+static_assert(std::endian::native == std::endian::little, "the LZ decoder assumes little-endian loads");
+
+namespace {
+
+inline uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+inline uint64_t Load64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// Byte-exact copy of n bytes from dist back, where the regions may overlap: blocks that never
+// overlap their source, doubling in size (d, 2d, 4d, ... then the remainder).
+inline void CopyOverlapping(uint8_t* op, size_t dist, size_t n) {
+  if (dist >= n) {
+    std::memcpy(op, op - dist, n);
+    return;
+  }
+  if (dist == 1) {
+    std::memset(op, op[-1], n);
+    return;
+  }
+  size_t done = 0;
+  size_t block = dist;
+  while (n - done > block) {
+    std::memcpy(op + done, op + done - block, block);
+    done += block;
+    block *= 2;
+  }
+  std::memcpy(op + done, op + done - block, n - done);
+}
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+int64_t DecodeTokens(const uint8_t* ip, const uint8_t* iend, uint8_t* const dst, uint8_t* const oend,
+                     uint8_t escape) {
+  uint8_t* op = dst;
+  size_t prevDist = 0;
+  const uint64_t escapeMask = kOnes * escape;
+  for (;;) {
+    if (iend - ip >= 8 && oend - op >= 8) {
+      // Literal run: eight bytes at a time until one of them is the escape byte.
+      uint64_t v = Load64(ip);
+      uint64_t x = v ^ escapeMask;
+      uint64_t zero = (x - kOnes) & ~x & kHighs;
+      std::memcpy(op, &v, 8);
+      if (zero == 0) {
+        ip += 8;
+        op += 8;
+        continue;
+      }
+      size_t k = static_cast<size_t>(std::countr_zero(zero)) >> 3;
+      ip += k;
+      op += k;
+    } else {
+      if (ip >= iend) break;
+      if (*ip != escape) {
+        if (op == oend) return -1;
+        *op++ = *ip++;
+        continue;
+      }
+    }
+    // *ip is the escape byte.
+    if (iend - ip < 2) return -1;
+    uint32_t m = ip[1];
+    if (m == escape) {
+      if (op == oend) return -1;
+      *op++ = escape;
+      ip += 2;
+      continue;
+    }
+    uint32_t code = m - (m > escape ? 1u : 0u);
+    size_t len;
+    size_t dist;
+    if (iend - ip >= 10) {
+      // Room for the longest token and a 4-byte load: no per-field bounds checks.
+      size_t ext = (code >> 2) & 1;
+      len = (code >> 3) | (ext ? static_cast<size_t>(ip[2]) << 5 : 0);
+      const uint8_t* dp = ip + 2 + ext;
+      uint32_t k = code & 3;
+      static constexpr uint32_t kMasks[4] = {0xFF, 0xFFFF, 0xFFFFFF, 0};
+      static constexpr uint8_t kBytes[4] = {1, 2, 3, 0};
+      size_t field = Load32(dp) & kMasks[k];
+      dist = k == 3 ? prevDist : field;
+      ip = dp + kBytes[k];
+    } else {
+      ip += 2;
+      len = code >> 3;
+      if (code & 4) {
+        if (ip >= iend) return -1;
+        len |= static_cast<size_t>(*ip++) << 5;
+      }
+      switch (code & 3) {
+        case 0:
+          if (iend - ip < 1) return -1;
+          dist = ip[0];
+          ip += 1;
+          break;
+        case 1:
+          if (iend - ip < 2) return -1;
+          dist = ip[0] | (static_cast<size_t>(ip[1]) << 8);
+          ip += 2;
+          break;
+        case 2:
+          if (iend - ip < 3) return -1;
+          dist = ip[0] | (static_cast<size_t>(ip[1]) << 8) | (static_cast<size_t>(ip[2]) << 16);
+          ip += 3;
+          break;
+        default:
+          dist = prevDist;
+          break;
+      }
+    }
+    len += kLzMinMatch;
+    dist += 1;
+    prevDist = dist;
+    if (dist > static_cast<size_t>(op - dst) || len > static_cast<size_t>(oend - op)) return -1;
+    const uint8_t* from = op - dist;
+    if (static_cast<size_t>(oend - op) >= len + 16) {
+      // Room to run past the end of the match: whole words, the excess is overwritten later.
+      if (dist >= 16) {
+        for (size_t i = 0; i < len; i += 16) std::memcpy(op + i, from + i, 16);
+      } else if (dist >= 8) {
+        for (size_t i = 0; i < len; i += 8) std::memcpy(op + i, from + i, 8);
+      } else {
+        CopyOverlapping(op, dist, len);
+      }
+    } else {
+      CopyOverlapping(op, dist, len);
+    }
+    op += len;
+  }
+  if (op != oend) return -1;
+  return oend - dst;
+}
+
+}  // namespace
+
+int64_t QueryLzDecodedSize(const void* src, size_t srcSize) {
+  if (src == nullptr || srcSize < kLzHeaderSize) return -1;
+  const uint8_t* p = static_cast<const uint8_t*>(src);
+  uint32_t encoded = Load32(p + 4);
+  if (encoded < kLzHeaderSize || encoded > srcSize) return -1;
+  return Load32(p);
+}
+
+int64_t DecompressLzBounded(const void* src, size_t srcSize, void* dst, size_t dstCapacity) {
+  int64_t decoded = QueryLzDecodedSize(src, srcSize);
+  if (decoded < 0) return -1;
+  if (static_cast<uint64_t>(decoded) > dstCapacity) return -1;
+  if (decoded > 0 && dst == nullptr) return -1;
+  const uint8_t* p = static_cast<const uint8_t*>(src);
+  uint32_t encoded = Load32(p + 4);
+  uint8_t* out = static_cast<uint8_t*>(dst);
+  return DecodeTokens(p + kLzHeaderSize, p + encoded, out, out + decoded, p[8]);
+}
+
+uint32_t DecompressLz(const void* stream, void* dest) {
+  const uint8_t* p = static_cast<const uint8_t*>(stream);
+  uint32_t decoded = Load32(p);
+  if (dest == nullptr) return decoded;
+  uint32_t encoded = Load32(p + 4);
+  int64_t r = DecompressLzBounded(stream, encoded, dest, decoded);
+  return r < 0 ? 0xFFFFFFFFu : decoded;
+}
