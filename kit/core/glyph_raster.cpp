@@ -127,12 +127,15 @@ void GlyphFont::Render(char32_t cp, RasterGlyph* g) {
   g->advance = int((slot->advance.x + 32) >> 6) + edge;
   g->width = bw + 2 * edge;
   g->height = bh + 2 * edge;
-  g->left = slot->bitmap_left;
   g->top = ascent - slot->bitmap_top;
   if (bw <= 0 || bh <= 0) {
     g->width = g->height = 0;
     return;
   }
+  // Ink never starts left of the pen nor ends beyond the character's cell (the line's
+  // closing edge included), so a line's measured width holds all of its ink.
+  g->left = std::max(slot->bitmap_left, 0);
+  g->advance = std::max(g->advance, g->left + g->width - edge);
   g->body.assign(size_t(g->width) * g->height, 0);
   for (int y = 0; y < bh; ++y) {
     const unsigned char* row = bm.buffer + ptrdiff_t(y) * bm.pitch;

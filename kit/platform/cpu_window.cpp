@@ -1,0 +1,94 @@
+#include "cpu_window.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+bool CanShowInteractiveWindows() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver) driver = SDL_getenv("SDL_VIDEODRIVER");
+  if (!driver) return true;
+  return std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+
+bool CpuWindow::Open(const char* title, int width, int height) {
+  Close();
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    startedVideo_ = true;
+  }
+  window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
+  if (!window_) {
+    Close();
+    return false;
+  }
+  canvas_.width = width;
+  canvas_.height = height;
+  canvas_.rgba.assign(size_t(width) * height * 4, 255);
+  SDL_RaiseWindow(window_);
+  return true;
+}
+
+void CpuWindow::Close() {
+  if (window_) {
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+  }
+  if (startedVideo_) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    startedVideo_ = false;
+  }
+}
+
+void CpuWindow::Present() {
+  if (!window_) return;
+  SDL_Surface* dst = SDL_GetWindowSurface(window_);
+  if (!dst) return;
+  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(canvas_.rgba.data(), canvas_.width, canvas_.height, 32,
+                                                        canvas_.width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (src) {
+    SDL_BlitSurface(src, nullptr, dst, nullptr);
+    SDL_FreeSurface(src);
+  }
+  SDL_UpdateWindowSurface(window_);
+}
+
+void FillCanvasRect(CpuImage& img, int x1, int y1, int x2, int y2, PackedColor color) {
+  x1 = std::clamp(x1, 0, img.width);
+  x2 = std::clamp(x2, 0, img.width);
+  y1 = std::clamp(y1, 0, img.height);
+  y2 = std::clamp(y2, 0, img.height);
+  for (int y = y1; y < y2; ++y) {
+    for (int x = x1; x < x2; ++x) {
+      uint8_t* p = &img.rgba[(size_t(y) * img.width + x) * 4];
+      p[0] = uint8_t(color >> 16);
+      p[1] = uint8_t(color >> 8);
+      p[2] = uint8_t(color);
+      p[3] = 255;
+    }
+  }
+}
+
+void FrameCanvasRect(CpuImage& img, int x1, int y1, int x2, int y2, PackedColor color) {
+  FillCanvasRect(img, x1, y1, x2, y1 + 1, color);
+  FillCanvasRect(img, x1, y2 - 1, x2, y2, color);
+  FillCanvasRect(img, x1, y1, x1 + 1, y2, color);
+  FillCanvasRect(img, x2 - 1, y1, x2, y2, color);
+}
+
+std::shared_ptr<GlyphFont> GetUiFont(int size) {
+  static std::mutex mutex;
+  static std::map<int, std::shared_ptr<GlyphFont>> fonts;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto& f = fonts[size];
+  if (!f) {
+    GlyphFontSpec spec;
+    spec.size = size;
+    spec.thickness = 4;
+    spec.antiAliased = true;
+    spec.edgeSize = 0;
+    f = OpenGlyphFont(spec);
+  }
+  return f;
+}

@@ -1,0 +1,83 @@
+#pragma once
+// GL state the platform's parts share (internal to the kit). All of it is main-thread only.
+// The 3D renderer draws into GetCurrentDrawTarget() after FlushDraw2D(), and registers a hook
+// that SelectDrawTarget calls so the camera returns to its default with every target change.
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+#include "handle_table.h"
+#include "kit/image.h"
+
+struct SDL_Window;
+
+// --- Window and context (platform_window.cpp) ---
+bool IsGlReady();                 // InitializeKit succeeded and ShutDownKit has not run
+SDL_Window* GetKitSdlWindow();
+uint64_t GetGlContextGeneration();  // grows with every new context; GL names of older ones are dead
+int GetScreenWidth();             // ScreenSize set by SetScreenMode
+int GetScreenHeight();
+
+// --- Images and draw targets (draw2d.cpp) ---
+// A picture in GL: a loaded image, an off-screen image or the back buffer.
+struct GlImage : KitObject {
+  int width = 0, height = 0;
+  bool hasAlpha = false;
+  GLuint texture = 0;
+  bool bottomUp = false;  // render targets keep GL's row order
+  bool isTarget = false;
+  GLuint fbo = 0;          // framebuffer of the texture (with depth)
+  GLuint depth = 0;
+  GLuint msFbo = 0, msColor = 0, msDepth = 0;  // multisampled drawing surface
+  int samples = 0;
+  bool needsResolve = false;
+  uint64_t contextGeneration = 0;
+  std::shared_ptr<CpuImage> decoded;  // between the loader thread and the upload
+  ~GlImage() override;
+  bool Usable() const;
+  GLuint DrawFbo() const { return samples > 0 ? msFbo : fbo; }
+};
+
+struct GlDrawTarget {
+  GLuint fbo = 0;  // framebuffer the draws go to (multisampled surface when the target has one)
+  int width = 0, height = 0;
+  int clipX1 = 0, clipY1 = 0, clipX2 = 0, clipY2 = 0;  // pixels, y down, right/bottom exclusive
+};
+GlDrawTarget GetCurrentDrawTarget();
+// Binds the current target's framebuffer, viewport and clip (scissor) for direct GL drawing.
+void BindCurrentDrawTarget();
+// Sends the queued 2D draws to GL; the 3D renderer calls it before drawing.
+void FlushDraw2D();
+using DrawTargetHook = void (*)();
+void SetDrawTargetSelectedHook(DrawTargetHook hook);  // called by SelectDrawTarget (camera reset)
+// Makes an off-screen image's texture current with its drawn pixels (multisample resolve).
+void ResolveGlImage(GlImage& image);
+// null for anything that is not a usable image or off-screen image.
+std::shared_ptr<GlImage> FindDrawableImage(KitHandle handle);
+
+// Queues a glyph quad (nearest sampling) at the blend mode's opacity.
+// channel 0: the texture's red channel as coverage (body), 1: green (edge).
+void QueueGlyphQuad(GLuint texture, int x, int y, int w, int h, float u0, float v0, float u1, float v1,
+                    PackedColor color, int channel);
+bool IsDraw2DReady();
+
+GLuint CompileGlProgram(const char* vertexSource, const char* fragmentSource);
+// GL names released from any thread are deleted by the main thread later.
+enum class GlNameKind { Texture, Framebuffer, Renderbuffer, Buffer };
+void DeleteGlNameLater(GlNameKind kind, GLuint name, uint64_t contextGeneration);
+void DeleteQueuedGlNames();
+
+// Called by platform_window.cpp around the context's life.
+bool StartDraw2D(int screenWidth, int screenHeight);
+void StopDraw2D();
+void PresentBackBuffer(int drawableWidth, int drawableHeight);
+void RebindDrawTargetAfterPresent();
+bool ReadLastFrame(int* width, int* height, std::vector<uint8_t>* rgba);
+
+// --- Text (text_draw.cpp) ---
+void StopTextDrawing();
+
+// --- Keyboard (key_map.cpp) ---
+// The kit's scan code for an SDL scancode, 0 when the key has none.
+int MapSdlScancodeToKitKey(int sdlScancode);

@@ -1,0 +1,147 @@
+// Message boxes: a small window of the kit's own (the CJK font), always echoed to stderr.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cpu_window.h"
+#include "kit/testing.h"
+#include "kit/win32.h"
+
+namespace {
+
+bool gCapture = false;
+std::vector<CapturedMessageBox> gCaptured;
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (;;) {
+    size_t nl = text.find('\n', start);
+    std::string line = text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
+void DrawErrorIcon(CpuImage& img, int cx, int cy, int r) {
+  for (int y = cy - r - 1; y <= cy + r + 1; ++y) {
+    for (int x = cx - r - 1; x <= cx + r + 1; ++x) {
+      if (x < 0 || y < 0 || x >= img.width || y >= img.height) continue;
+      double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+      double a = std::clamp(r - std::sqrt(dx * dx + dy * dy), 0.0, 1.0);
+      // A white cross over a red disc.
+      double cross = std::min(std::fabs(dx - dy), std::fabs(dx + dy)) / std::sqrt(2.0);
+      bool onCross = cross < r * 0.14 && std::fabs(dx) < r * 0.5 && std::fabs(dy) < r * 0.5;
+      uint8_t* p = &img.rgba[(size_t(y) * img.width + x) * 4];
+      int cr = onCross ? 255 : 210, cg = onCross ? 255 : 40, cb = onCross ? 255 : 40;
+      p[0] = uint8_t(cr * a + p[0] * (1 - a));
+      p[1] = uint8_t(cg * a + p[1] * (1 - a));
+      p[2] = uint8_t(cb * a + p[2] * (1 - a));
+    }
+  }
+}
+
+void ShowBox(const std::string& text, const std::string& caption, unsigned type) {
+  if (!CanShowInteractiveWindows()) return;
+  auto font = GetUiFont(15);
+  if (!font) return;
+  std::vector<std::string> lines = SplitLines(text);
+  const int margin = 20, lineHeight = 22, iconSpace = (type & 0xF0) ? 48 : 0;
+  int textWidth = 0;
+  for (auto& l : lines) textWidth = std::max(textWidth, MeasureGlyphText(*font, l));
+  const int buttonW = 88, buttonH = 28;
+  int w = std::max(260, margin * 2 + iconSpace + textWidth);
+  int textH = std::max(int(lines.size()) * lineHeight, iconSpace ? 36 : 0);
+  int h = margin * 2 + textH + 16 + buttonH + 12;
+  CpuWindow win;
+  if (!win.Open(caption.c_str(), w, h)) return;
+  int bx = w - margin - buttonW, by = h - 12 - buttonH;
+  auto paint = [&](bool pressed) {
+    CpuImage& c = win.Canvas();
+    FillCanvasRect(c, 0, 0, w, h, 0xFFFFFF);
+    FillCanvasRect(c, 0, by - 12, w, h, 0xF0F0F0);
+    if (iconSpace) DrawErrorIcon(c, margin + 16, margin + 16, 16);
+    for (size_t i = 0; i < lines.size(); ++i)
+      DrawGlyphText(&c, *font, margin + iconSpace, margin + int(i) * lineHeight + 2, lines[i], 0x000000);
+    FillCanvasRect(c, bx, by, bx + buttonW, by + buttonH, pressed ? 0xCCE4F7 : 0xE1E1E1);
+    FrameCanvasRect(c, bx, by, bx + buttonW, by + buttonH, 0x0078D7);
+    int tw = MeasureGlyphText(*font, "OK");
+    DrawGlyphText(&c, *font, bx + (buttonW - tw) / 2, by + (buttonH - 15) / 2, "OK", 0x000000);
+    win.Present();
+  };
+  paint(false);
+  std::vector<SDL_Event> others;  // events of other windows go back to the queue afterwards
+  bool done = false;
+  while (!done) {
+    SDL_Event e;
+    if (!SDL_WaitEventTimeout(&e, 200)) continue;
+    bool mine = false;
+    switch (e.type) {
+      case SDL_KEYDOWN:
+        mine = e.key.windowID == win.Id();
+        if (mine && (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER ||
+                     e.key.keysym.sym == SDLK_SPACE || e.key.keysym.sym == SDLK_ESCAPE))
+          done = true;
+        break;
+      case SDL_KEYUP:
+      case SDL_TEXTINPUT:
+        mine = true;  // keys typed into the box are not the game's
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        mine = e.button.windowID == win.Id();
+        if (mine) paint(e.button.x >= bx && e.button.x < bx + buttonW && e.button.y >= by && e.button.y < by + buttonH);
+        break;
+      case SDL_MOUSEBUTTONUP:
+        mine = e.button.windowID == win.Id();
+        if (mine && e.button.x >= bx && e.button.x < bx + buttonW && e.button.y >= by && e.button.y < by + buttonH)
+          done = true;
+        else if (mine)
+          paint(false);
+        break;
+      case SDL_MOUSEMOTION:
+        mine = e.motion.windowID == win.Id();
+        break;
+      case SDL_WINDOWEVENT:
+        mine = e.window.windowID == win.Id();
+        if (mine && e.window.event == SDL_WINDOWEVENT_CLOSE) done = true;
+        if (mine && e.window.event == SDL_WINDOWEVENT_EXPOSED) paint(false);
+        break;
+      case SDL_QUIT:
+        mine = true;  // the box was the last window
+        done = true;
+        break;
+      default:
+        break;
+    }
+    if (!mine) others.push_back(e);
+  }
+  win.Close();
+  for (auto& e : others) SDL_PushEvent(&e);
+}
+
+}  // namespace
+
+int MessageBoxW(KitWindow* owner, const char* text, const char* caption, unsigned type) {
+  (void)owner;  // the box is modal to the whole program either way
+  std::string t = text ? text : "", c = caption ? caption : "";
+  std::fprintf(stderr, "[%s] %s\n", c.c_str(), t.c_str());
+  std::fflush(stderr);
+  if (gCapture) {
+    gCaptured.push_back({t, c, type});
+    return IDOK;
+  }
+  ShowBox(t, c, type);
+  return IDOK;
+}
+
+void CaptureMessageBoxesForTesting(bool enabled) {
+  gCapture = enabled;
+  if (enabled) gCaptured.clear();
+}
+
+const std::vector<CapturedMessageBox>& GetCapturedMessageBoxesForTesting() { return gCaptured; }

@@ -1,0 +1,88 @@
+#pragma once
+// A started kit with a small back buffer, in a folder of its own (one running copy per folder).
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kit/draw2d.h"
+#include "kit/system.h"
+#include "kit/testing.h"
+
+class GlTest : public ::testing::Test {
+ protected:
+  static constexpr int kW = 64, kH = 48;
+  void SetUp() override {
+    char tmpl[] = "/tmp/kit_gl_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    oldDir_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    SetScreenMode(kW, kH, 32, 60);
+    ASSERT_EQ(InitializeKit(), 0);
+    SetDrawFilterMode(0);
+    SetBlendMode(BlendMode::None, 0);
+  }
+  void TearDown() override {
+    ShutDownKit();
+    std::filesystem::current_path(oldDir_);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  // Flips and reads the back buffer.
+  void Grab() {
+    ASSERT_EQ(FlipScreen(), 0);
+    int w = 0, h = 0;
+    ASSERT_TRUE(ReadBackBufferForTesting(&w, &h, &pixels_));
+    ASSERT_EQ(w, kW);
+    ASSERT_EQ(h, kH);
+  }
+  uint32_t Px(int x, int y) const {  // 0xRRGGBB
+    const uint8_t* p = &pixels_[(size_t(y) * kW + x) * 4];
+    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+  }
+  std::string dir_;
+  std::filesystem::path oldDir_;
+  std::vector<uint8_t> pixels_;
+};
+
+// An uncompressed 32-bit DDS file of the RGBA pixels.
+inline std::vector<uint8_t> MakeDds32(int w, int h, const std::vector<uint32_t>& rgba) {
+  std::vector<uint8_t> f(128, 0);
+  auto put = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) f[at + i] = uint8_t(v >> (8 * i));
+  };
+  f[0] = 'D'; f[1] = 'D'; f[2] = 'S'; f[3] = ' ';
+  put(4, 124);
+  put(8, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000);
+  put(12, uint32_t(h));
+  put(16, uint32_t(w));
+  put(20, uint32_t(w * 4));
+  put(76, 32);
+  put(80, 0x41);  // RGB with alpha
+  put(88, 32);
+  put(92, 0x00FF0000);
+  put(96, 0x0000FF00);
+  put(100, 0x000000FF);
+  put(104, 0xFF000000);
+  put(108, 0x1000);
+  for (uint32_t c : rgba) {  // 0xRRGGBBAA in, B G R A out
+    f.push_back(uint8_t(c >> 8));
+    f.push_back(uint8_t(c >> 16));
+    f.push_back(uint8_t(c >> 24));
+    f.push_back(uint8_t(c));
+  }
+  return f;
+}
+
+inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* fp = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(fp, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), fp);
+  std::fclose(fp);
+}

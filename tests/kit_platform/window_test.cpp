@@ -1,0 +1,96 @@
+// Window, frames, keys and message boxes.
+#include <SDL_scancode.h>
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include "gl_fixture.h"
+#include "gl_state.h"
+#include "kit/input.h"
+#include "kit/win32.h"
+
+namespace {
+
+TEST(KeyMap, SdlScancodesGiveTheGamesScanCodes) {
+  struct Case { int sdl, code; } cases[] = {
+      {SDL_SCANCODE_ESCAPE, 1}, {SDL_SCANCODE_TAB, 15}, {SDL_SCANCODE_R, 19}, {SDL_SCANCODE_RETURN, 28},
+      {SDL_SCANCODE_Z, 44}, {SDL_SCANCODE_X, 45}, {SDL_SCANCODE_C, 46}, {SDL_SCANCODE_V, 47},
+      {SDL_SCANCODE_UP, 200}, {SDL_SCANCODE_LEFT, 203}, {SDL_SCANCODE_RIGHT, 205}, {SDL_SCANCODE_DOWN, 208},
+      {SDL_SCANCODE_A, 30}, {SDL_SCANCODE_SPACE, 57}, {SDL_SCANCODE_KP_ENTER, 156}, {SDL_SCANCODE_F12, 88},
+      {SDL_SCANCODE_UNKNOWN, 0}, {-1, 0}, {100000, 0},
+  };
+  for (auto& c : cases) EXPECT_EQ(MapSdlScancodeToKitKey(c.sdl), c.code) << c.sdl;
+}
+
+class Window : public GlTest {};
+
+TEST_F(Window, ScriptedKeysAndFrameSeams) {
+  SetScriptedKeysForTesting([](int64_t call, uint8_t keys[256]) {
+    if (call == 1) keys[int(KeyCode::Enter)] = 1;
+  });
+  uint8_t keys[256];
+  ReadAllKeyStates(keys);
+  EXPECT_EQ(keys[28], 0);
+  ReadAllKeyStates(keys);
+  EXPECT_EQ(keys[28], 1);
+  SetScriptedKeysForTesting(nullptr);
+
+  int64_t start = GetFlipCountForTesting();
+  SetWindowCloseFrameForTesting(start + 2);
+  EXPECT_EQ(ProcessWindowMessages(), 0);
+  FlipScreen();
+  EXPECT_EQ(ProcessWindowMessages(), 0);
+  FlipScreen();
+  EXPECT_NE(ProcessWindowMessages(), 0);
+  SetWindowCloseFrameForTesting(-1);
+  EXPECT_EQ(GetFlipCountForTesting(), start + 2);
+  SetFrameLimitForTesting(start + 3);
+  FlipScreen();
+  EXPECT_NE(ProcessWindowMessages(), 0);
+  SetFrameLimitForTesting(-1);
+  EXPECT_EQ(ProcessWindowMessages(), 0);
+}
+
+TEST_F(Window, BasicQueriesAndPng) {
+  EXPECT_GE(QueryShaderModel(), 300);
+  int w = 0, h = 0;
+  EXPECT_EQ(QueryMaxTextureSize(&w, &h), 0);
+  EXPECT_GE(w, 2048);
+  EXPECT_NE(GetMainWindow(), nullptr);
+  FillRectangle(0, 0, 8, 8, MakeColor(255, 255, 255));
+  FlipScreen();
+  EXPECT_TRUE(SaveBackBufferPngForTesting("shot.png"));
+  EXPECT_GT(std::filesystem::file_size("shot.png"), 50u);
+}
+
+TEST_F(Window, SecondCopyInTheSameFolderIsRefused) {
+  ShutDownKit();
+  EXPECT_EQ(GetMainWindow(), nullptr);
+  int fd = open(".kururina2.lock", O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(InitializeKit(), -1);
+  // A box still works after a failed start.
+  CaptureMessageBoxesForTesting(false);
+  EXPECT_EQ(MessageBoxW(GetMainWindow(), "二重起動", "クルリナ2 ver.1.16", MB_ICONERROR), IDOK);
+  close(fd);
+  EXPECT_EQ(InitializeKit(), 0);
+}
+
+TEST(MessageBox, CapturedAndPrintedBeforeTheKitStarts) {
+  CaptureMessageBoxesForTesting(true);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(MessageBoxW(nullptr, "Data.bin ファイルが見つかりませんでした。\nゲーム", "クルリナ2 ver.1.16", 0x10), IDOK);
+  std::string err = testing::internal::GetCapturedStderr();
+  const auto& boxes = GetCapturedMessageBoxesForTesting();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Data.bin ファイルが見つかりませんでした。\nゲーム");
+  EXPECT_EQ(boxes[0].caption, "クルリナ2 ver.1.16");
+  EXPECT_EQ(boxes[0].type, 0x10u);
+  EXPECT_NE(err.find("Data.bin ファイルが見つかりませんでした。"), std::string::npos);
+  EXPECT_NE(err.find("クルリナ2 ver.1.16"), std::string::npos);
+  CaptureMessageBoxesForTesting(false);
+  // Not captured: under the offscreen driver nobody can answer, so it returns at once.
+  EXPECT_EQ(MessageBoxW(nullptr, "x", "y", 0x10), IDOK);
+}
+
+}  // namespace
