@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "kit/math.h"
+#include "kit/model.h"
+#include "model_object.h"
+
+namespace {
+
+ModelGeometry OneTriangle() {
+  ModelGeometry g;
+  g.materials.resize(2);
+  g.frames.resize(1);
+  ModelMesh mesh;
+  mesh.vertices.resize(3);
+  mesh.vertices[1].position = {1, 0, 0};
+  mesh.vertices[2].position = {0, 0, 1};
+  mesh.indices = {0, 1, 2};
+  mesh.polygonIndex = {0};
+  g.frames[0].meshes.push_back(mesh);
+  return g;
+}
+
+void ExpectNear(const Vector3& a, const Vector3& b) {
+  EXPECT_NEAR(a.x, b.x, 1e-5);
+  EXPECT_NEAR(a.y, b.y, 1e-5);
+  EXPECT_NEAR(a.z, b.z, 1e-5);
+}
+
+Vector3 Apply(KitHandle model, Vector3 p) {
+  Matrix4 m;
+  EXPECT_EQ(GetModelTransform(model, &m), 0);
+  return TransformPoint(p, m);
+}
+
+class ModelState : public testing::Test {
+ protected:
+  void SetUp() override { model = CreateModelFromGeometry(OneTriangle()); }
+  void TearDown() override { DeleteModel(model); }
+  KitHandle model = -1;
+};
+
+TEST_F(ModelState, TransformIsScaleThenRotationThenTranslation) {
+  ASSERT_GT(model, 0);
+  ExpectNear(Apply(model, {1, 2, 3}), {1, 2, 3});
+  SetModelScale(model, {2, 2, 2});
+  SetModelRotation(model, {0, 1.5707964f, 0});  // +x turns to -z for row vectors about y
+  SetModelPosition(model, {10, 0, 0});
+  ExpectNear(Apply(model, {1, 0, 0}), {10, 0, -2});
+  // x is applied before y: +y about x by pi/2 goes to +z, then about y to +x.
+  SetModelScale(model, {1, 1, 1});
+  SetModelPosition(model, {0, 0, 0});
+  SetModelRotation(model, {1.5707964f, 1.5707964f, 0});
+  ExpectNear(Apply(model, {0, 1, 0}), {1, 0, 0});
+}
+
+TEST_F(ModelState, RotationAndMatrixReplaceEachOther) {
+  SetModelRotation(model, {0, 1.5707964f, 0});
+  Matrix4 shift = MakeTranslationMatrix({0, 5, 0});
+  ASSERT_EQ(SetModelMatrix(model, shift), 0);
+  ExpectNear(Apply(model, {1, 0, 0}), {1, 5, 0});  // the angles no longer apply
+  SetModelPosition(model, {1, 1, 1});
+  SetModelScale(model, {3, 3, 3});
+  ExpectNear(Apply(model, {1, 0, 0}), {4, 6, 1});  // scale, matrix, translation
+  ASSERT_EQ(SetModelRotation(model, {0, 0, 0}), 0);
+  ExpectNear(Apply(model, {1, 0, 0}), {4, 1, 1});  // the matrix no longer applies
+}
+
+TEST_F(ModelState, StateIsKeptAndClamped) {
+  auto obj = FindModelObject(model);
+  ASSERT_TRUE(obj);
+  const std::pair<float, float> opacities[] = {{0.5f, 0.5f}, {1.7f, 1.0f}, {-0.2f, 0.0f}, {NAN, 0.0f}};
+  for (auto [in, want] : opacities) {
+    ASSERT_EQ(SetModelOpacity(model, in), 0);
+    EXPECT_EQ(obj->state.opacity, want) << in;
+  }
+  EXPECT_EQ(SetMaterialEmissiveColor(model, 1, {0.8f, 0, 0, 1}), 0);
+  EXPECT_EQ(SetMaterialEmissiveColor(model, 2, {1, 1, 1, 1}), -1);
+  EXPECT_EQ(SetMaterialEmissiveColor(model, -1, {1, 1, 1, 1}), -1);
+  EXPECT_EQ(obj->state.emissive.at(1).r, 0.8f);
+  EXPECT_EQ(SetModelTextureFilter(model, 0), 0);
+  EXPECT_EQ(SetModelTextureFilter(model, 2), -1);
+  EXPECT_EQ(obj->state.textureFilter, 0);
+  EXPECT_EQ(SetModelUseVertexDiffuse(model, 1), 0);
+  EXPECT_TRUE(obj->state.useVertexDiffuse);
+  // Unrelated calls leave the rest alone.
+  SetModelPosition(model, {1, 2, 3});
+  EXPECT_EQ(obj->state.emissive.at(1).r, 0.8f);
+  EXPECT_EQ(obj->state.textureFilter, 0);
+  ASSERT_NE(GetModelGeometry(model), nullptr);
+  EXPECT_EQ(GetModelGeometry(model)->frames.size(), 1u);
+}
+
+TEST(ModelHandles, DeletedZeroAndForeignHandles) {
+  KitHandle model = CreateModelFromGeometry(OneTriangle());
+  EXPECT_EQ(DeleteModel(0), 0);
+  EXPECT_EQ(DeleteModel(model), 0);
+  Matrix4 m;
+  for (KitHandle h : {model, KitHandle(0), KitHandle(-1), KitHandle(12345)}) {
+    EXPECT_EQ(SetModelPosition(h, {1, 1, 1}), -1) << h;
+    EXPECT_EQ(SetModelOpacity(h, 1), -1) << h;
+    EXPECT_EQ(GetModelTransform(h, &m), -1) << h;
+    EXPECT_EQ(GetModelGeometry(h), nullptr) << h;
+  }
+  EXPECT_EQ(DeleteModel(model), -1);
+}
+
+TEST(ModelHandles, LoadModelReadsMqoThroughTheKitFiles) {
+  // A plain file beside the working directory, named the way the game names course models.
+  auto dir = std::filesystem::path(testing::TempDir()) / "kit_models_load";
+  std::filesystem::create_directories(dir / "Course");
+  {
+    std::ofstream out(dir / "Course" / "Model.mqo", std::ios::binary);
+    out << "Metasequoia Document\r\nFormat Text Ver 1.0\r\n\r\nObject \"a\" {\r\n vertex 3 {\r\n 0 0 0\r\n 1 0 0\r\n 0 0 1\r\n }\r\n"
+           " face 1 {\r\n 3 V(0 1 2)\r\n }\r\n}\r\nEof\r\n";
+    std::ofstream bad(dir / "Course" / "Bad.mqo", std::ios::binary);
+    bad << "Metasequoia Document\r\nFormat Text Ver 1.0\r\nObject \"a\" {\r\n";
+  }
+  auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  KitHandle model = LoadModel("Course\\Model.mqo");
+  KitHandle bad = LoadModel("Course\\Bad.mqo");
+  KitHandle missing = LoadModel("Course\\Missing.mqo");
+  std::filesystem::current_path(old);
+  ASSERT_GT(model, 0);
+  ASSERT_NE(GetModelGeometry(model), nullptr);
+  EXPECT_EQ(GetModelGeometry(model)->frames.size(), 1u);
+  EXPECT_EQ(bad, -1);
+  EXPECT_EQ(missing, -1);
+  DeleteModel(model);
+}
+
+}  // namespace
