@@ -5,7 +5,9 @@
 #include "kit/system.h"
 
 void* AllocateKitMemory(size_t size, const char* file, int line) {
-  void* p = std::malloc(size == 0 ? 1 : size);
+  // A size no machine can give (a damaged count) is refused before malloc sees it.
+  constexpr size_t kLargest = size_t{1} << 40;
+  void* p = size > kLargest ? nullptr : std::malloc(size == 0 ? 1 : size);
   if (!p) PrintKitLog("out of memory: %zu bytes (%s:%d)\n", size, file ? file : "?", line);
   return p;
 }

@@ -23,6 +23,7 @@ std::mutex gWdMutex;
 bool gInjected = false;
 std::string gInjectedReal;       // real folder behind the presented one
 std::u16string gInjectedShown;   // e.g. C:\GAME
+std::u16string gInjectedCurrent; // the current directory, at or below it (empty: the same)
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
@@ -55,9 +56,11 @@ std::u16string PseudoDriveForm(const std::string& real) {
 }
 
 struct WorkingDirectory {
-  std::string real;
-  std::string drive;               // "Z:" etc., upper-case
-  std::vector<std::string> parts;  // shown components
+  std::string real;                // real folder behind the base
+  std::string drive;               // base: "Z:" etc., upper-case
+  std::vector<std::string> parts;  // base: shown components
+  std::string currentDrive;        // the current directory (relative paths start there)
+  std::vector<std::string> currentParts;
   bool injected;
 };
 
@@ -83,13 +86,14 @@ void SplitShown(const std::string& shown, std::string* drive, std::vector<std::s
 
 WorkingDirectory CurrentWorkingDirectory() {
   WorkingDirectory wd;
-  std::u16string shown;
+  std::u16string shown, current;
   {
     std::lock_guard<std::mutex> lock(gWdMutex);
     wd.injected = gInjected;
     if (gInjected) {
       wd.real = gInjectedReal.empty() ? ProcessDirectory() : gInjectedReal;
       shown = gInjectedShown.empty() ? PseudoDriveForm(wd.real) : gInjectedShown;
+      current = gInjectedCurrent;
     }
   }
   if (!wd.injected) {
@@ -97,13 +101,19 @@ WorkingDirectory CurrentWorkingDirectory() {
     shown = PseudoDriveForm(wd.real);
   }
   SplitShown(Utf16ToUtf8(shown), &wd.drive, &wd.parts);
+  if (current.empty()) {
+    wd.currentDrive = wd.drive;
+    wd.currentParts = wd.parts;
+  } else {
+    SplitShown(Utf16ToUtf8(current), &wd.currentDrive, &wd.currentParts);
+  }
   return wd;
 }
 
-std::u16string ShownForm(const WorkingDirectory& wd) {
-  std::string s = wd.drive;
-  if (wd.parts.empty()) s += '\\';
-  for (const std::string& p : wd.parts) s += '\\' + p;
+std::u16string ShownForm(const std::string& drive, const std::vector<std::string>& parts) {
+  std::string s = drive;
+  if (parts.empty()) s += '\\';
+  for (const std::string& p : parts) s += '\\' + p;
   return Utf8ToUtf16(s);
 }
 
@@ -113,7 +123,7 @@ bool MakeShownAbsolute(const std::string& path, const WorkingDirectory& wd, std:
   size_t i = 0;
   if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return false;  // network
   if (!path.empty() && IsSeparator(path[0])) {
-    *drive = wd.drive;
+    *drive = wd.currentDrive;
     parts->clear();
     i = 1;
   } else if (path.size() >= 2 && path[1] == ':' &&
@@ -123,14 +133,14 @@ bool MakeShownAbsolute(const std::string& path, const WorkingDirectory& wd, std:
     if (i < path.size() && IsSeparator(path[i])) {
       parts->clear();
       ++i;
-    } else if (*drive == wd.drive) {
-      *parts = wd.parts;
+    } else if (*drive == wd.currentDrive) {
+      *parts = wd.currentParts;
     } else {
       parts->clear();
     }
   } else {
-    *drive = wd.drive;
-    *parts = wd.parts;
+    *drive = wd.currentDrive;
+    *parts = wd.currentParts;
   }
   std::string cur;
   for (; i <= path.size(); ++i) {
@@ -211,7 +221,8 @@ bool ResolveKitPath(const char16_t* path, std::string* out) {
 }
 
 int QueryCurrentDirectory(char16_t* dest, size_t destBytes) {
-  std::u16string shown = ShownForm(CurrentWorkingDirectory());
+  WorkingDirectory wd = CurrentWorkingDirectory();
+  std::u16string shown = ShownForm(wd.currentDrive, wd.currentParts);
   if (dest) CopyWideStringBounded(dest, shown.c_str(), destBytes);
   return static_cast<int>(shown.size());
 }
@@ -225,11 +236,11 @@ int ChangeCurrentDirectory(const char16_t* path) {
   if (stat(real.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
   WorkingDirectory wd = CurrentWorkingDirectory();
   if (!wd.injected) return chdir(real.c_str()) == 0 ? 0 : -1;
-  WorkingDirectory next;
-  MakeShownAbsolute(utf8, wd, &next.drive, &next.parts);
+  std::string drive;
+  std::vector<std::string> parts;
+  MakeShownAbsolute(utf8, wd, &drive, &parts);
   std::lock_guard<std::mutex> lock(gWdMutex);
-  gInjectedReal = real;
-  gInjectedShown = ShownForm(next);
+  gInjectedCurrent = ShownForm(drive, parts);
   return 0;
 }
 
@@ -238,6 +249,7 @@ void SetWorkingDirectoryForTesting(const std::string& realDirectory, const std::
   gInjected = !realDirectory.empty() || !presented.empty();
   gInjectedReal = realDirectory;
   gInjectedShown = presented;
+  gInjectedCurrent.clear();
 }
 
 void ResetPlainFilesForTesting() { SetWorkingDirectoryForTesting(std::string(), std::u16string()); }
