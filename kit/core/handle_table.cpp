@@ -1,5 +1,6 @@
 #include "handle_table.h"
 
+#include <deque>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -21,7 +22,9 @@ struct Slot {
 
 std::mutex gMutex;
 std::vector<Slot> gSlots;
-std::vector<uint32_t> gFree;
+// Oldest freed slot first, so a slot comes back (and its 7-bit generation wraps) as late
+// as possible and a stale handle stays dead for long.
+std::deque<uint32_t> gFree;
 
 KitHandle MakeHandle(HandleKind kind, uint32_t generation, uint32_t slot) {
   uint32_t v = (static_cast<uint32_t>(kind) << (kSlotBits + kGenerationBits)) |
@@ -50,8 +53,8 @@ KitHandle AddKitObject(HandleKind kind, std::shared_ptr<KitObject> object) {
   std::lock_guard<std::mutex> lock(gMutex);
   uint32_t slot;
   if (!gFree.empty()) {
-    slot = gFree.back();
-    gFree.pop_back();
+    slot = gFree.front();
+    gFree.pop_front();
   } else {
     if (gSlots.size() >= kMaxSlots) return -1;
     slot = static_cast<uint32_t>(gSlots.size());
@@ -92,7 +95,8 @@ bool RemoveKitObject(KitHandle handle) {
     released = std::move(s.object);
     s.kind = HandleKind::None;
     s.generation++;
-    gFree.push_back(static_cast<uint32_t>(slot));
+    // A slot whose generation would wrap is retired: no handle value is ever issued twice.
+    if ((s.generation & kGenerationMask) != 0) gFree.push_back(static_cast<uint32_t>(slot));
   }
   return true;
 }
@@ -120,7 +124,7 @@ void ClearKitHandles() {
         gSlots[i].object.reset();
         gSlots[i].kind = HandleKind::None;
         gSlots[i].generation = old.back().generation + 1;
-        gFree.push_back(i);
+        if ((gSlots[i].generation & kGenerationMask) != 0) gFree.push_back(i);
       }
     }
   }

@@ -195,4 +195,18 @@ TEST(KitHandles, BadHandlesGiveMinusOne) {
   EXPECT_EQ(destroyed, 3);
   EXPECT_EQ(DeleteHandle(again), -1);
 }
+
+TEST(KitHandles, NoHandleValueComesBack) {
+  ResetKitForTesting();
+  int destroyed = 0;
+  std::set<KitHandle> issued;
+  for (int i = 0; i < 1000; ++i) {
+    KitHandle h = AddKitObject(HandleKind::ShadowMap, std::make_shared<Dummy>(&destroyed));
+    ASSERT_GT(h, 0);
+    EXPECT_TRUE(issued.insert(h).second) << "handle " << h << " issued twice";
+    ASSERT_EQ(DeleteHandle(h), 0);
+  }
+  for (KitHandle h : issued) EXPECT_EQ(GetKitHandleKind(h), HandleKind::None);
+  ResetKitForTesting();
+}
 }  // namespace
