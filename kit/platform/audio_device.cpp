@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kit/system.h"
+#include "kit_internal.h"
 #include "sound_internal.h"
 
 namespace {
@@ -29,6 +30,8 @@ int UseClock() {
 
 int StartAudioDevice() {
   if (gDevice != 0) return 0;
+  // ExitProgram skips ShutDownKit: the device thread must not mix while statics go away.
+  RegisterKitExitCallback(StopAudioDevice);
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return UseClock();
     gStartedSubsystem = true;

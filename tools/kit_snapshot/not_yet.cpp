@@ -8,6 +8,5 @@ static int NotYet(const char* what) {
   return 1;
 }
 int SnapshotCard(int, char**) { return NotYet("card"); }
-int SnapshotSound(int, char**) { return NotYet("sound"); }
 int SnapshotDialog(int, char**) { return NotYet("dialog"); }
 int Snapshot3d(int, char**) { return NotYet("3d"); }
