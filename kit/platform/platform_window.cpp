@@ -11,6 +11,7 @@
 #include <string>
 
 #include "audio_device.h"
+#include "dialog_runner.h"
 #include "gl_state.h"
 #include "glyph_raster.h"
 #include "kit/input.h"
@@ -56,6 +57,9 @@ struct WindowState {
   bool audioStarted = false;
   bool coreStarted = false;
 };
+
+// The settings dialog runs before the kit starts, so the runner is in place from the start.
+const bool gDialogRunnerSet = (SetDialogRunner(&RunDialogInteractively), true);
 
 Settings gSettings;
 WindowState gWin;
