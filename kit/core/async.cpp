@@ -95,8 +95,13 @@ void StopKitLoaders() {
     dropped.swap(gJobs);
   }
   gPoolWake.notify_all();
-  for (std::thread& t : threads)
-    if (t.joinable() && t.get_id() != std::this_thread::get_id()) t.join();
+  for (std::thread& t : threads) {
+    if (!t.joinable()) continue;
+    if (t.get_id() == std::this_thread::get_id())
+      t.detach();  // ExitProgram called from a load: this thread ends with the process
+    else
+      t.join();
+  }
   {
     std::lock_guard<std::mutex> lock(gMainMutex);
     for (LoadJob& job : gMainQueue) dropped.push_back(std::move(job));
