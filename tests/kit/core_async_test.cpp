@@ -144,6 +144,7 @@ int StartHook() { return ++gArchiveStarts, 0; }
 int EndHook() { return ++gArchiveEnds, 0; }
 
 TEST_F(KitAsync, CoreStartAndEndCallTheArchiveHooks) {
+  gArchiveStarts = gArchiveEnds = 0;
   RegisterArchiveLayerHooks(StartHook, EndHook);
   ASSERT_EQ(StartKitCore(), 0);
   EXPECT_EQ(StartKitCore(), -1);
