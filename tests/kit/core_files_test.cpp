@@ -263,6 +263,7 @@ TEST_F(KitFiles, StreamTableDispatchesToWhateverIsPlugged) {
   StreamFunctionTable fake = {FakeOpen, FakeClose, FakeTell, FakeSeek, FakeRead,
                               FakeEof, FakeIdle, FakeSetDir, FakeGetDir, FakeGetDirSized,
                               FakeFindFirst, FakeFindNext, FakeCloseFind};
+  gFakeOpens = 0;
   StreamFunctionTable broken = fake;
   broken.read = nullptr;
   EXPECT_EQ(SetFileStreamFunctions(&broken), -1);
