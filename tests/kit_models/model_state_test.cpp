@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "kit/async.h"
 #include "kit/math.h"
+#include "kit/testing.h"
 #include "kit/model.h"
 #include "model_object.h"
 
@@ -131,6 +135,86 @@ TEST(ModelHandles, LoadModelReadsMqoThroughTheKitFiles) {
   EXPECT_EQ(bad, -1);
   EXPECT_EQ(missing, -1);
   DeleteModel(model);
+}
+
+// A course folder in a temporary working directory: a model and the picture it names.
+class ModelFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::path(testing::TempDir()) / "kit_models_files";
+    std::filesystem::create_directories(dir / "Course");
+    std::ofstream(dir / "Course" / "Tex.mqo", std::ios::binary)
+        << "Metasequoia Document\r\nFormat Text Ver 1.0\r\n\r\n"
+           "Material 2 {\r\n\"a\" col(1 1 1 1) tex(\"road.dds\")\r\n\"b\" col(1 1 1 1) tex(\"none.dds\")\r\n}\r\n"
+           "Object \"a\" {\r\n vertex 3 {\r\n 0 0 0\r\n 1 0 0\r\n 0 0 1\r\n }\r\n"
+           " face 2 {\r\n 3 V(0 1 2) M(0)\r\n 3 V(0 2 1) M(1)\r\n }\r\n}\r\nEof\r\n";
+    // A 2 x 1 uncompressed DDS with one half-transparent pixel.
+    std::vector<uint8_t> dds(128, 0);
+    auto put = [&](size_t at, uint32_t v) {
+      for (int i = 0; i < 4; ++i) dds[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    std::memcpy(dds.data(), "DDS ", 4);
+    put(4, 124);
+    put(12, 1);
+    put(16, 2);
+    put(76, 32);
+    put(80, 0x41);
+    put(88, 32);
+    put(92, 0xFF0000);
+    put(96, 0xFF00);
+    put(100, 0xFF);
+    put(104, 0xFF000000);
+    for (uint32_t px : {0xFFFF0000u, 0x8000FF00u}) {
+      for (int i = 0; i < 4; ++i) dds.push_back(uint8_t(px >> (8 * i)));
+    }
+    std::ofstream(dir / "Course" / "road.dds", std::ios::binary)
+        .write(reinterpret_cast<const char*>(dds.data()), std::streamsize(dds.size()));
+    old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+  }
+  void TearDown() override {
+    ResetKitForTesting();  // joins the loader threads
+    std::filesystem::current_path(old);
+  }
+  std::filesystem::path dir, old;
+};
+
+TEST_F(ModelFiles, TexturesAreReadBesideTheModel) {
+  KitHandle model = LoadModel("Course\\Tex.mqo");
+  ASSERT_GT(model, 0);
+  const ModelGeometry* g = GetModelGeometry(model);
+  ASSERT_NE(g, nullptr);
+  ASSERT_EQ(g->textures.size(), 2u);
+  EXPECT_FALSE(g->textures[0].usedFallback);
+  EXPECT_EQ(g->textures[0].image->width, 2);
+  EXPECT_EQ(g->textures[0].image->rgba[5], 255);  // green of the second pixel
+  EXPECT_EQ(g->textures[0].image->rgba[7], 128);
+  EXPECT_TRUE(g->materials[0].translucent);        // from the picture's alpha
+  EXPECT_TRUE(g->textures[1].usedFallback);        // a missing picture is not a failure
+  EXPECT_FALSE(g->materials[1].translucent);
+  DeleteModel(model);
+}
+
+TEST_F(ModelFiles, BackgroundLoadReturnsAtOnceAndKeepsStateSetMeanwhile) {
+  ASSERT_EQ(SetAsyncLoading(1), 0);
+  KitHandle model = LoadModel("Course\\Tex.mqo");
+  KitHandle missing = LoadModel("Course\\Missing.mqo");
+  ASSERT_GT(model, 0);
+  ASSERT_GT(missing, 0);  // its failure shows in its load state
+  EXPECT_EQ(SetModelPosition(model, {1, 2, 3}), 0);
+  EXPECT_EQ(SetMaterialEmissiveColor(model, 1, {1, 0, 0, 1}), 0);
+  for (int i = 0; i < 5000 && (GetHandleLoadState(model) == 1 || GetHandleLoadState(missing) == 1); ++i) {
+    GetPendingLoadCount();  // runs the main-thread part of finished loads
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(GetHandleLoadState(model), 0);
+  EXPECT_EQ(GetHandleLoadState(missing), -1);
+  ASSERT_NE(GetModelGeometry(model), nullptr);
+  EXPECT_EQ(GetModelGeometry(missing), nullptr);
+  EXPECT_EQ(FindModelObject(model)->state.position.z, 3);
+  EXPECT_EQ(FindModelObject(model)->state.emissive.at(1).r, 1);
+  DeleteModel(model);
+  DeleteModel(missing);
 }
 
 }  // namespace
