@@ -7,6 +7,5 @@ static int NotYet(const char* what) {
   std::fprintf(stderr, "kit-snapshot %s: not available yet\n", what);
   return 1;
 }
-int SnapshotCard(int, char**) { return NotYet("card"); }
 int SnapshotDialog(int, char**) { return NotYet("dialog"); }
 int Snapshot3d(int, char**) { return NotYet("3d"); }
