@@ -1,5 +1,7 @@
 #include "race/course_loading.h"
 
+#include <cstdio>
+
 #include "kit/light.h"
 #include "kit/math.h"
 #include "kit/model.h"
@@ -84,14 +86,17 @@ CourseLoadFailure LoadCoursePackage() {
   const CourseLoadFailure texts = ReadCourseTexts(folder);
   if (texts != CourseLoadFailure::None) return texts;
 
+  char path[128];
   DeleteModel(CourseGraphics.courseModel);
-  CourseGraphics.courseModel = LoadModel((folder + "CourseModel.mqo").c_str());
+  std::snprintf(path, sizeof path, "%sCourseModel.mqo", folder.c_str());
+  CourseGraphics.courseModel = LoadModel(path);
   if (CourseGraphics.courseModel == -1) return CourseLoadFailure::CourseModel;
   SetModelUseVertexDiffuse(CourseGraphics.courseModel, 1);
   SetModelScale(CourseGraphics.courseModel, {1, 1, 1});
 
   DeleteModel(CourseGraphics.mapModel);
-  CourseGraphics.mapModel = LoadModel((folder + "MapModel.mqo").c_str());
+  std::snprintf(path, sizeof path, "%sMapModel.mqo", folder.c_str());
+  CourseGraphics.mapModel = LoadModel(path);
   if (CourseGraphics.mapModel == -1) return CourseLoadFailure::MapModel;
 
   if (GameSettings.smoothCourseTextures == 0 || GameSettings.smoothCourseTextures == 1)
