@@ -19,7 +19,14 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wsign-compare"
 #endif
+// stb_image copies zero bytes from or to a null buffer on some damaged files (an empty
+// first IDAT chunk): harmless, but undefined for memcpy, so those copies are skipped.
+static inline void* StbCopy(void* dst, const void* src, size_t n) {
+  return n == 0 ? dst : std::memcpy(dst, src, n);
+}
+#define memcpy(dst, src, n) StbCopy(dst, src, n)
 #include <stb_image.h>
+#undef memcpy
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
@@ -28,7 +35,7 @@ namespace {
 
 // Largest picture we decode: keeps a damaged or hostile header from asking for gigabytes.
 constexpr int kMaxSide = 16384;
-constexpr uint64_t kMaxPixels = uint64_t(8192) * 8192;
+constexpr uint64_t kMaxPixels = uint64_t(4096) * 4096;
 
 uint32_t ReadU32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;

@@ -238,6 +238,7 @@ struct Cursor {
 struct MqoMaterial {
   ModelMaterial material;
   std::string texture;  // file name as written
+  bool vertexColours = false;  // vcol(1): faces' COL values colour the vertices
 };
 
 struct MqoFace {
@@ -316,6 +317,10 @@ bool ParseMaterialBlock(Cursor& c, long count, std::vector<MqoMaterial>* out) {
         float v = 0;
         ok = floats(&v, 1);
         m.material.doubleSided = v != 0;
+      } else if (key == "vcol") {
+        float v = 0;
+        ok = floats(&v, 1);
+        m.vertexColours = v != 0;
       } else if (key == "tex") {
         std::string tex;
         ok = c.Expect('(') && c.Quoted(&tex) && c.Expect(')');
@@ -614,6 +619,8 @@ bool BuildFrame(MqoObject& obj, const std::vector<MqoMaterial>& mats, int* defau
     ModelMesh& mesh = frame->meshes[size_t(meshIndex)];
     auto& seen = dedup[size_t(meshIndex)];
     const FloatColor matColour = (*materials)[size_t(material)].diffuse;
+    // Metasequoia shows COL only where the material asks for vertex colours.
+    const bool useColour = f.hasColour && (f.material < 0 || mats[size_t(f.material)].vertexColours);
     uint32_t corner[kMaxFaceCorners];
     for (int k = 0; k < f.count; ++k) {
       size_t ci = size_t(f.corner + k);
@@ -632,7 +639,7 @@ bool BuildFrame(MqoObject& obj, const std::vector<MqoMaterial>& mats, int* defau
       v.normal = n;
       v.u = obj.cornerUv[ci * 2];
       v.v = obj.cornerUv[ci * 2 + 1];
-      if (f.hasColour) {
+      if (useColour) {
         uint32_t c = obj.cornerColour[ci];
         v.color = {float(c & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f,
                    float((c >> 16) & 0xFF) / 255.0f, float(c >> 24) / 255.0f};

@@ -132,7 +132,7 @@ TEST(MqoReader, MaterialsAndVertexColours) {
       "}\n"
       "Object \"o\" {\n vertex 4 {\n 0 0 0\n 1 0 0\n 1 0 1\n 0 0 1\n }\n face 2 {\n"
       "  3 V(0 1 2) M(0) COL(4278190335 4278255360 2164195328)\n"
-      "  3 V(0 2 3) M(1)\n"
+      "  3 V(0 2 3) M(1) COL(4278190335 4278190335 4278190335)\n"
       " }\n}\nEof\n";
   ModelGeometry g;
   ASSERT_EQ(Read(text, &g), 0);
@@ -158,7 +158,7 @@ TEST(MqoReader, MaterialsAndVertexColours) {
   EXPECT_FLOAT_EQ(a.c[1].g, 1);
   EXPECT_FLOAT_EQ(a.c[2].b, 1);
   EXPECT_NEAR(a.c[2].a, 128.0f / 255, 1e-6);
-  // Without COL a corner takes its material's diffuse colour.
+  // Without vcol(1) in its material a corner takes the material's diffuse colour.
   EXPECT_FLOAT_EQ(b.c[0].r, 0.2f);
   EXPECT_FLOAT_EQ(b.c[0].b, 0.6f);
   EXPECT_EQ(a.polygon, 0);
