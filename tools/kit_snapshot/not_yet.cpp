@@ -7,5 +7,4 @@ static int NotYet(const char* what) {
   std::fprintf(stderr, "kit-snapshot %s: not available yet\n", what);
   return 1;
 }
-int SnapshotDialog(int, char**) { return NotYet("dialog"); }
 int Snapshot3d(int, char**) { return NotYet("3d"); }
