@@ -15,7 +15,8 @@ std::vector<ModelFileReader>& Readers() {
   return readers;
 }
 
-// 0 when one of the readers took the bytes.
+// 0 when one of the readers took the bytes. A reader that refuses them, damaged or not its
+// format, hands them on to the next one.
 int ReadModelBytes(const std::vector<uint8_t>& bytes, const std::u16string& path, ModelGeometry* out) {
   std::vector<ModelFileReader> readers;
   {
@@ -23,9 +24,7 @@ int ReadModelBytes(const std::vector<uint8_t>& bytes, const std::u16string& path
     readers = Readers();
   }
   for (ModelFileReader reader : readers) {
-    int r = reader(bytes.data(), bytes.size(), path.c_str(), out);
-    if (r == 0) return 0;
-    if (r < 0) return -1;
+    if (reader(bytes.data(), bytes.size(), path.c_str(), out) == 0) return 0;
     *out = ModelGeometry{};
   }
   return ReadMqoModel(bytes.data(), bytes.size(), path.c_str(), out) == 0 ? 0 : -1;

@@ -217,4 +217,27 @@ TEST_F(ModelFiles, BackgroundLoadReturnsAtOnceAndKeepsStateSetMeanwhile) {
   DeleteModel(missing);
 }
 
+// A reader standing in for a registered binary format: "FAKE" files are its own, "FAKX"
+// files are its own but damaged.
+int FakeReader(const uint8_t* data, size_t size, const char16_t*, ModelGeometry* out) {
+  if (size < 4 || std::memcmp(data, "FAK", 3) != 0) return 1;
+  if (data[3] != 'E') return -1;
+  out->frames.resize(3);
+  return 0;
+}
+
+TEST_F(ModelFiles, RegisteredReadersComeFirstAndPassOnWhatTheyRefuse) {
+  RegisterModelFileReader(FakeReader);
+  RegisterModelFileReader(FakeReader);  // once is enough
+  std::ofstream(dir / "Course" / "a.bin", std::ios::binary) << "FAKE";
+  std::ofstream(dir / "Course" / "b.bin", std::ios::binary) << "FAKX";
+  KitHandle fake = LoadModel("Course\\a.bin");
+  ASSERT_GT(fake, 0);
+  EXPECT_EQ(GetModelGeometry(fake)->frames.size(), 3u);
+  EXPECT_EQ(LoadModel("Course\\b.bin"), -1);  // nor is it an MQO file
+  KitHandle mqo = LoadModel("Course\\Tex.mqo");
+  ASSERT_GT(mqo, 0);
+  EXPECT_EQ(GetModelGeometry(mqo)->frames.size(), 1u);
+}
+
 }  // namespace

@@ -60,7 +60,8 @@ struct ModelGeometry {
 };
 
 // A model file reader: 0 when the bytes were its format and were read into out,
-// 1 when they are not its format (the next reader is tried), -1 when damaged.
+// 1 when they are not its format, -1 when damaged; on 1 and -1 the next reader is tried
+// (registered ones in order, then MQO) and the load fails when none reads the file.
 using ModelFileReader = int (*)(const uint8_t* data, size_t size, const char16_t* path,
                                 ModelGeometry* out);
 void RegisterModelFileReader(ModelFileReader reader);
