@@ -130,10 +130,14 @@ SaveLoadResult LoadOrCreateSaveData() {
   uint8_t bytes[SaveFileSize];
   const size_t got = Ops->read(bytes, 1, sizeof bytes, file);
   Ops->close(file);
+  return ParseSaveData(bytes, got, &SaveData);
+}
 
+SaveLoadResult ParseSaveData(const uint8_t* bytes, size_t got, SaveDataRecord* record) {
+  if (got > SaveFileSize) got = SaveFileSize;
   // Whole elements only, as an element-wise read stores them; a short file leaves the
   // fields it does not hold as they were.
-  SaveDataRecord r = SaveData;
+  SaveDataRecord r = *record;
   size_t at = 0;
   auto take = [&](size_t size, size_t count, auto store) {
     const size_t end = at + size * count < got ? at + size * count : got;
@@ -151,7 +155,7 @@ SaveLoadResult LoadOrCreateSaveData() {
   take(1, 24, [&](size_t i, const uint8_t* in) { r.figureOwned[i] = *in; });
   take(1, 8, [&](size_t i, const uint8_t* in) { r.kartOwned[i] = *in; });
   take(1, 50, [&](size_t i, const uint8_t* in) { r.missionRanks[i] = *in; });
-  SaveData = r;
+  *record = r;
   return SaveLoadResult::Loaded;
 }
 

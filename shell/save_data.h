@@ -1,5 +1,6 @@
 #pragma once
 // The player's progress and its file "save.dat" (1060 bytes, little-endian).
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -37,6 +38,9 @@ SaveLoadResult LoadOrCreateSaveData();
 // True when "save.dat" now holds the record. On failure the reason goes to standard error
 // and the save box is shown.
 bool WriteSaveData();
+// Reads a file image into the record: Loaded, BadMagic or BadVersion. Fields a short image
+// does not hold keep their values; bytes beyond 1060 are not looked at.
+SaveLoadResult ParseSaveData(const uint8_t* bytes, size_t size, SaveDataRecord* record);
 // The 1060 bytes of the file image of a record.
 void SerializeSaveData(const SaveDataRecord& record, uint8_t out[SaveFileSize]);
 
