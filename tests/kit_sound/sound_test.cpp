@@ -1,6 +1,7 @@
 // Sound decoding, the mixer and the sound handles; samples are pulled from the mixer directly.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
