@@ -161,6 +161,7 @@ std::shared_ptr<GlImage> NewTarget(int w, int h, bool alpha, int samples) {
 void FlushBatch() {
   if (gDraw.vertices.empty() || !gDraw.ready) return;
   auto& t = *gDraw.target;
+  BindTarget();  // 3D drawing may have bound other framebuffers or viewports since
   glUseProgram(gDraw.program);
   glUniform2f(gDraw.targetSizeLocation, float(t.width), float(t.height));
   glBindVertexArray(gDraw.vao);
@@ -553,6 +554,7 @@ int ClearScreen(const KitRect* area) {
   if (!gDraw.ready) return -1;
   FlushBatch();
   auto& t = *gDraw.target;
+  BindTarget();
   glEnable(GL_SCISSOR_TEST);
   if (area) {
     int x1 = std::clamp(std::min(area->x1, area->x2), 0, t.width);
@@ -575,6 +577,7 @@ int ClearScreen(const KitRect* area) {
 int ClearDepthBuffer() {
   if (!gDraw.ready) return -1;
   FlushBatch();
+  BindTarget();
   glDisable(GL_SCISSOR_TEST);
   glClearDepth(1.0);
   glDepthMask(GL_TRUE);

@@ -1,7 +1,9 @@
 #pragma once
 // GL state the platform's parts share (internal to the kit). All of it is main-thread only.
-// The 3D renderer draws into GetCurrentDrawTarget() after FlushDraw2D(), and registers a hook
-// that SelectDrawTarget calls so the camera returns to its default with every target change.
+// The 3D renderer calls FlushDraw2D() before it draws, then BindCurrentDrawTarget() (or binds
+// its own framebuffers, e.g. shadow maps) and sets every GL state it needs; the 2D code binds
+// its target, viewport, scissor, program, blend and depth state again at each flush. It registers
+// a hook that SelectDrawTarget calls so the camera returns to its default with every target change.
 #include <epoxy/gl.h>
 
 #include <cstdint>

@@ -58,8 +58,12 @@ struct WindowState {
   bool coreStarted = false;
 };
 
+void ResetPlatform();
+void CloseWindowAtExit();
+
 // The settings dialog runs before the kit starts, so the runner is in place from the start.
-const bool gDialogRunnerSet = (SetDialogRunner(&RunDialogInteractively), true);
+const bool gPlatformWired = (SetDialogRunner(&RunDialogInteractively), RegisterKitResetCallback(&ResetPlatform),
+                             RegisterKitExitCallback(&CloseWindowAtExit), true);
 
 Settings gSettings;
 WindowState gWin;
@@ -386,8 +390,9 @@ bool SaveBackBufferPngForTesting(const char* path) {
   return stbi_write_png(path, w, h, 4, rgba.data(), w * 4) != 0;
 }
 
-// Platform part of ResetKitForTesting (called by the kit's reset).
-void ResetPlatformForTesting() {
+namespace {
+// The platform's part of ResetKitForTesting.
+void ResetPlatform() {
   if (gWin.started) ShutDownKit();
   gSettings = Settings{};
   gScriptedKeys = nullptr;
@@ -395,4 +400,18 @@ void ResetPlatformForTesting() {
   gCloseFrame = -1;
   gFrameLimit = -1;
   gFlipCount = 0;
+  CaptureMessageBoxesForTesting(false);
+  SetDialogRunner(&RunDialogInteractively);
 }
+
+// ExitProgram: the windows go away with the process; the lock is released by the system.
+void CloseWindowAtExit() {
+  if (gWin.context) {
+    SDL_GL_MakeCurrent(gWin.window, nullptr);
+    SDL_GL_DeleteContext(gWin.context);
+    gWin.context = nullptr;
+  }
+  gWin.started = false;
+  SDL_Quit();
+}
+}  // namespace

@@ -76,6 +76,22 @@ TEST_F(Window, SecondCopyInTheSameFolderIsRefused) {
   EXPECT_EQ(InitializeKit(), 0);
 }
 
+TEST_F(Window, ResetReturnsToAFreshProcess) {
+  SetFrameLimitForTesting(0);
+  FlipScreen();
+  CaptureMessageBoxesForTesting(true);
+  ResetKitForTesting();
+  EXPECT_EQ(GetMainWindow(), nullptr);
+  EXPECT_EQ(GetFlipCountForTesting(), 0);
+  testing::internal::CaptureStderr();
+  MessageBoxW(nullptr, "after reset", "c", 0);
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(GetCapturedMessageBoxesForTesting().empty());
+  SetScreenMode(kW, kH, 32, 60);
+  ASSERT_EQ(InitializeKit(), 0);
+  EXPECT_EQ(ProcessWindowMessages(), 0);
+}
+
 TEST(MessageBox, CapturedAndPrintedBeforeTheKitStarts) {
   CaptureMessageBoxesForTesting(true);
   testing::internal::CaptureStderr();
