@@ -334,7 +334,8 @@ TEST_F(SaveFileTest, BadFileEndsTheProgramWithTheBox) {
   SaveDataRecord r = Defaults();
   r.version = 0x0200;
   WriteFileBytes("save.dat", Image(r));
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Forked, so the child works in this test's folder (no second SetUp).
+  GTEST_FLAG_SET(death_test_style, "fast");
   EXPECT_EXIT(AccessSaveData(SaveDataAccess::LoadOrCreate), ::testing::ExitedWithCode(255),
               "セーブデータの読み書きに失敗しました。");
 }
