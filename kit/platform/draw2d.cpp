@@ -306,6 +306,7 @@ void DeleteQueuedGlNames() {
     list.swap(gPendingDeletes);
   }
   if (!IsGlReady()) return;
+  if (!list.empty()) FlushBatch();  // queued draws may still sample a released texture
   uint64_t gen = GetGlContextGeneration();
   for (auto& d : list) {
     if (d.generation == gen) DeleteName(d.kind, d.name);

@@ -197,3 +197,16 @@ TEST_F(Draw2D, BackgroundLoadsFinishOnTheMainThread) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(Draw2D, APictureDeletedAfterItsDrawStillShowsInThatFrame) {
+  std::vector<uint32_t> px(16, 0x00FF00FF);
+  WriteFile("green.dds", MakeDds32(4, 4, px));
+  KitHandle pic = LoadImageFile("green.dds", 0);
+  DrawImage(0, 0, pic, 0);
+  EXPECT_EQ(DeleteHandle(pic), 0);
+  EXPECT_EQ(DrawImage(0, 0, pic, 0), -1);
+  Grab();
+  EXPECT_EQ(Px(1, 1), kGreen);
+}
+}  // namespace
