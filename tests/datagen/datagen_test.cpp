@@ -1,0 +1,334 @@
+// The generated sample data: every path of the asset tables is there and loads with the kit's
+// own readers, pictures have the cells the screens draw from, and a second run gives the same bytes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "asset_table.h"
+#include "files/mv1/mv1.h"
+#include "files/registration.h"
+#include "generate.h"
+#include "kit/async.h"
+#include "kit/image.h"
+#include "kit/model.h"
+#include "kit/sound.h"
+#include "kit/testing.h"
+#include "kit_internal.h"
+#include "pack.h"
+#include "sound_internal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using datagen::FileSet;
+
+const FileSet& Generated() {
+  static const FileSet files = datagen::GenerateAll(nullptr);
+  return files;
+}
+
+const std::vector<uint8_t>* Find(const std::string& path) {
+  auto it = Generated().find(path);
+  return it == Generated().end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> EveryTablePath() {
+  std::vector<std::string> paths;
+  for (const auto& e : datagen::kModelSlots) {
+    paths.push_back(e.path);
+    std::string p = e.path;
+    if (auto at = p.find("\\HQ\\"); at != std::string::npos) paths.push_back(p.replace(at, 4, "\\LQ\\"));
+  }
+  for (const auto& e : datagen::kSkySlots) paths.push_back(e.path);
+  for (const auto& t : datagen::kTextures) {
+    paths.push_back("Data\\Texture\\640x360\\" + t.name);
+    paths.push_back("Data\\Texture\\1280x720\\" + t.name);
+  }
+  for (const auto& p : datagen::kLoadingPictures) paths.push_back(p.path);
+  for (const auto& p : datagen::kSoundEffectSlotPaths) paths.push_back(p);
+  for (const auto& p : datagen::kMusicSlotPaths) paths.push_back(p);
+  return paths;
+}
+
+TEST(DatagenTables, HoldEveryAssetOfTheGame) {
+  EXPECT_EQ(datagen::kModelSlots.size(), 56u);
+  EXPECT_EQ(datagen::kSkySlots.size(), 5u);
+  EXPECT_EQ(datagen::kTextures.size(), 23u);
+  EXPECT_EQ(datagen::kSoundEffectSlotPaths.size(), 17u);
+  EXPECT_EQ(datagen::kMusicSlotPaths.size(), 4u);
+  for (size_t i = 0; i < datagen::kModelSlots.size(); ++i) EXPECT_EQ(datagen::kModelSlots[i].slot, int(i));
+  // 16 distinct effect files, 4 music files: the second ItemShot slot shares its file.
+  EXPECT_EQ(std::set<std::string>(datagen::kSoundEffectSlotPaths.begin(), datagen::kSoundEffectSlotPaths.end()).size(),
+            16u);
+  EXPECT_EQ(datagen::kSoundFiles.size(), 20u);
+}
+
+TEST(DatagenFiles, EveryTablePathIsGeneratedAndNothingElse) {
+  std::set<std::string> expected;
+  for (const std::string& p : EveryTablePath()) {
+    expected.insert(p);
+    const auto* bytes = Find(p);
+    ASSERT_NE(bytes, nullptr) << p;
+    EXPECT_FALSE(bytes->empty()) << p;
+  }
+  for (const auto& [path, bytes] : Generated()) EXPECT_TRUE(expected.count(path)) << "unexpected " << path;
+}
+
+struct PictureCase {
+  std::string path;
+  int w, h;
+  std::vector<datagen::Cell> cells;
+};
+
+std::vector<PictureCase> EveryPicture() {
+  std::vector<PictureCase> out;
+  for (const auto& t : datagen::kTextures) {
+    out.push_back({"Data\\Texture\\640x360\\" + t.name, t.smallW, t.smallH, datagen::TextureCells(t.name, false)});
+    out.push_back({"Data\\Texture\\1280x720\\" + t.name, t.largeW, t.largeH, datagen::TextureCells(t.name, true)});
+  }
+  for (const auto& p : datagen::kLoadingPictures) out.push_back({p.path, p.w, p.h, datagen::LoadingCells(p.path)});
+  return out;
+}
+
+// Alpha covered by a cell: a cell drawn with transparency must not be empty.
+int OpaquePixels(const CpuImage& img, const datagen::Cell& c) {
+  int n = 0;
+  for (int y = c.y; y < c.y + c.h; ++y)
+    for (int x = c.x; x < c.x + c.w; ++x) n += img.rgba[(size_t(y) * img.width + x) * 4 + 3] > 16;
+  return n;
+}
+
+TEST(DatagenPictures, DecodeAtTheirSizeWithEveryCellInsideAndDrawn) {
+  std::set<uint32_t> fourCCs;
+  for (const PictureCase& pc : EveryPicture()) {
+    SCOPED_TRACE(pc.path);
+    const auto* bytes = Find(pc.path);
+    ASSERT_NE(bytes, nullptr);
+    ASSERT_GE(bytes->size(), 128u);
+    fourCCs.insert(uint32_t((*bytes)[84]) | uint32_t((*bytes)[85]) << 8 | uint32_t((*bytes)[86]) << 16 |
+                   uint32_t((*bytes)[87]) << 24);
+    CpuImage img;
+    ASSERT_EQ(DecodeImage(bytes->data(), bytes->size(), &img), 0);
+    EXPECT_EQ(img.width, pc.w);
+    EXPECT_EQ(img.height, pc.h);
+    for (const datagen::Cell& c : pc.cells) {
+      SCOPED_TRACE(c.label);
+      ASSERT_GE(c.x, 0);
+      ASSERT_GE(c.y, 0);
+      ASSERT_LE(c.x + c.w, img.width);
+      ASSERT_LE(c.y + c.h, img.height);
+      EXPECT_GT(OpaquePixels(img, c), c.w * c.h / 50) << "empty cell";
+    }
+  }
+  // Both decoder paths run on real data: uncompressed (no FourCC), DXT1 and DXT5.
+  EXPECT_TRUE(fourCCs.count(0));
+  EXPECT_TRUE(fourCCs.count(0x31545844));  // "DXT1"
+  EXPECT_TRUE(fourCCs.count(0x35545844));  // "DXT5"
+}
+
+TEST(DatagenPictures, LargeLayoutDoublesSmallExceptWhereTheScreensSayOtherwise) {
+  for (const auto& t : datagen::kTextures) {
+    SCOPED_TRACE(t.name);
+    auto small = datagen::TextureCells(t.name, false);
+    auto large = datagen::TextureCells(t.name, true);
+    ASSERT_EQ(small.size(), large.size());
+    for (size_t i = 0; i < small.size(); ++i) {
+      if (t.name == "Position2D.dds") continue;  // kart markers 15 wide, not 14
+      EXPECT_EQ(large[i].x, small[i].x * 2);
+      EXPECT_EQ(large[i].y, small[i].y * 2);
+      EXPECT_EQ(large[i].w, t.name == "Rank.dds" ? 320 : small[i].w * 2);  // rank cells keep 320
+      EXPECT_EQ(large[i].h, small[i].h * 2);
+    }
+  }
+  // A few coordinates the screens use, checked against the table itself.
+  auto cell = [](const std::string& tex, bool large, const std::string& label) {
+    for (const auto& c : datagen::TextureCells(tex, large))
+      if (c.label == label) return c;
+    return datagen::Cell{"missing", -1, -1, 0, 0};
+  };
+  EXPECT_EQ(cell("Figure.dds", true, "soldout").x, 576);
+  EXPECT_EQ(cell("Figure.dds", true, "soldout").y, 288);
+  EXPECT_EQ(cell("Kart.dds", false, "soldout").x, 400);
+  EXPECT_EQ(cell("GP_Cup.dds", false, "cursor").y, 256);
+  EXPECT_EQ(cell("SpeedMeter.dds", true, "dial").x, 320);
+  EXPECT_EQ(cell("Rank.dds", false, "position 12").y, 1100);
+  EXPECT_EQ(cell("Item.dds", false, "item 10 uses 2").x, 480);
+  EXPECT_EQ(cell("Position2D.dds", true, "computer").x, 15);
+  EXPECT_EQ(cell("Position2D.dds", false, "item").x, 15);
+}
+
+TEST(DatagenModels, ReadWithTheMv1ReaderAndHaveWhatTheRaceDraws) {
+  for (const datagen::ModelFile& f : datagen::ModelFiles()) {
+    SCOPED_TRACE(f.path);
+    const auto* bytes = Find(f.path);
+    ASSERT_NE(bytes, nullptr);
+    ModelGeometry g;
+    ASSERT_EQ(ReadMv1ModelFile(bytes->data(), bytes->size(), u"model.mv1", &g), 0);
+    ASSERT_FALSE(g.frames.empty());
+    size_t triangles = 0;
+    for (const ModelFrame& fr : g.frames) {
+      EXPECT_TRUE(fr.visible);
+      size_t inFrame = 0;
+      for (const ModelMesh& m : fr.meshes) {
+        EXPECT_TRUE(m.visible);
+        ASSERT_LT(size_t(m.material), g.materials.size());
+        inFrame += m.indices.size() / 3;
+      }
+      EXPECT_GT(inFrame, 0u) << "empty frame " << fr.name;  // every frame shows something
+      triangles += inFrame;
+    }
+    EXPECT_GT(triangles, 3u);
+    switch (f.kind) {
+      case datagen::ModelKind::Kart:
+      case datagen::ModelKind::KartCom:
+        EXPECT_GE(g.materials.size(), 3u);  // 1 brake light, 2 glow colour
+        EXPECT_EQ(g.materials[1].name, "BrakeLight");
+        EXPECT_EQ(g.materials[2].name, "Glow");
+        break;
+      case datagen::ModelKind::IceBlock:
+        EXPECT_EQ(g.frames.size(), 4u);
+        break;
+      case datagen::ModelKind::Hahen:
+        EXPECT_EQ(g.frames.size(), 5u);
+        break;
+      case datagen::ModelKind::Bakudan:
+        EXPECT_EQ(g.materials[0].name, "Body");  // the flashing material
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+TEST(DatagenModels, LightFiguresHaveFewerTrianglesThanTheFullOnes) {
+  auto count = [](const std::string& path) {
+    ModelGeometry g;
+    const auto* bytes = Find(path);
+    if (!bytes || ReadMv1ModelFile(bytes->data(), bytes->size(), u"m.mv1", &g) != 0) return size_t(0);
+    size_t n = 0;
+    for (const auto& f : g.frames)
+      for (const auto& m : f.meshes) n += m.indices.size() / 3;
+    return n;
+  };
+  for (int i = 29; i <= 52; ++i) {
+    std::string hq = datagen::kModelSlots[size_t(i)].path;
+    std::string lq = hq;
+    lq.replace(lq.find("\\HQ\\"), 4, "\\LQ\\");
+    EXPECT_LT(count(lq), count(hq)) << hq;
+    EXPECT_GT(count(lq), 0u) << lq;
+  }
+}
+
+// Sizes in world units at the game's scale, against the distances the race uses.
+TEST(DatagenModels, FitTheRadiiTheRaceUses) {
+  auto extent = [](const std::string& path, float* radiusXZ, float* height) {
+    ModelGeometry g;
+    const auto* bytes = Find(path);
+    ASSERT_NE(bytes, nullptr);
+    ASSERT_EQ(ReadMv1ModelFile(bytes->data(), bytes->size(), u"m.mv1", &g), 0);
+    float r = 0, y0 = 1e9f, y1 = -1e9f;
+    for (const auto& f : g.frames)
+      for (const auto& m : f.meshes)
+        for (const auto& v : m.vertices) {
+          r = std::max(r, std::sqrt(v.position.x * v.position.x + v.position.z * v.position.z));
+          y0 = std::min(y0, v.position.y);
+          y1 = std::max(y1, v.position.y);
+        }
+    *radiusXZ = r;
+    *height = y1 - y0;
+  };
+  float r, h;
+  extent("Data\\Object\\RoundObject.mv1", &r, &h);  // no scale: push radius 105
+  EXPECT_GT(r, 90);
+  EXPECT_LT(r, 120);
+  extent("Data\\Object\\StoneObject.mv1", &r, &h);  // no scale: radius 25
+  EXPECT_GT(h, 40);
+  EXPECT_LT(h, 60);
+  extent("Data\\Kart\\Kart1.mv1", &r, &h);  // scale 0.05 against the kart radius 5
+  EXPECT_GT(r * 0.05f, 4);
+  EXPECT_LT(r * 0.05f, 8);
+  extent("Data\\Object\\GreenComa.mv1", &r, &h);  // scale 0.05, touch radius 13.3
+  EXPECT_LT(r * 0.05f, 13.3f);
+  EXPECT_GT(r * 0.05f, 2);
+}
+
+TEST(DatagenSounds, DecodeAt44100HzAndLoopingOnesJoinCleanly) {
+  for (const datagen::SoundFile& f : datagen::kSoundFiles) {
+    SCOPED_TRACE(f.path);
+    const auto* bytes = Find(f.path);
+    ASSERT_NE(bytes, nullptr);
+    SoundData d;
+    ASSERT_TRUE(DecodeSoundFile(bytes->data(), bytes->size(), &d));
+    EXPECT_EQ(d.rate, 44100);
+    EXPECT_GT(d.frames, 1000);
+    bool isWav = f.path.substr(f.path.size() - 4) == ".wav";
+    if (isWav && f.loops) {
+      // The last sample runs into the first with no bigger step than any two neighbours inside.
+      int largest = 0;
+      for (int64_t i = 1; i < d.frames; ++i)
+        largest = std::max(largest, std::abs(d.samples[size_t(i)] - d.samples[size_t(i - 1)]));
+      int join = std::abs(d.samples[0] - d.samples[size_t(d.frames - 1)]);
+      EXPECT_LE(join, largest);
+    }
+  }
+}
+
+TEST(DatagenOutput, IsTheSameOnEveryRun) {
+  FileSet again;
+  datagen::GeneratePictures(&again, nullptr);
+  datagen::GenerateSounds(&again);
+  datagen::GenerateModels(&again, nullptr);
+  ASSERT_EQ(again.size(), Generated().size());
+  for (const auto& [path, bytes] : Generated()) EXPECT_TRUE(again[path] == bytes) << path;
+}
+
+// Loads every asset the way the game does, by its "Data\..." path through the kit's file access.
+class DatagenKitLoading : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetKitForTesting();
+    RegisterGameFileReaders();
+    old_ = fs::current_path();
+    dir_ = fs::temp_directory_path() / ("datagen_test_" + std::to_string(getpid()));
+    for (const auto& [path, bytes] : Generated()) {
+      std::string p = path;
+      for (char& c : p)
+        if (c == '\\') c = '/';
+      fs::create_directories((dir_ / p).parent_path());
+      std::ofstream(dir_ / p, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    ResetKitForTesting();
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+  fs::path old_, dir_;
+};
+
+TEST_F(DatagenKitLoading, EveryPathLoadsWithTheKitsLoaders) {
+  for (const auto& e : datagen::kModelSlots) {
+    KitHandle m = LoadModel(e.path);
+    EXPECT_GT(m, 0) << e.path;
+    EXPECT_EQ(GetHandleLoadState(m), 0) << e.path;
+    EXPECT_NE(GetModelGeometry(m), nullptr) << e.path;
+  }
+  for (const auto& e : datagen::kSkySlots) EXPECT_GT(LoadModel(e.path), 0) << e.path;
+  for (const std::string& p : EveryTablePath()) {
+    if (p.find("\\Texture\\") == std::string::npos && p.find("LoadingTexture") == std::string::npos) continue;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadKitFileWhole(p.c_str(), &bytes)) << p;
+    CpuImage img;
+    EXPECT_EQ(DecodeImage(bytes.data(), bytes.size(), &img), 0) << p;
+  }
+  for (const std::string& p : datagen::kSoundEffectSlotPaths) EXPECT_GT(LoadSound(p.c_str(), 3, -1), 0) << p;
+  for (const std::string& p : datagen::kMusicSlotPaths) EXPECT_GT(LoadSound(p.c_str(), 3, -1), 0) << p;
+}
+
+}  // namespace
