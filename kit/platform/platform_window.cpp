@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "audio_device.h"
@@ -75,6 +76,7 @@ int64_t gKeyCalls = 0;
 int64_t gCloseFrame = -1;
 int64_t gFrameLimit = -1;
 int64_t gFlipCount = 0;
+std::function<void(int64_t)> gFlipObserver;
 
 const char kLockFileName[] = ".kururina2.lock";
 
@@ -344,6 +346,7 @@ int FlipScreen() {
   SDL_GL_SwapWindow(gWin.window);
   RebindDrawTargetAfterPresent();
   ++gFlipCount;
+  if (gFlipObserver) gFlipObserver(gFlipCount);
   return 0;
 }
 
@@ -377,6 +380,7 @@ void SetScriptedKeysForTesting(ScriptedKeys script) {
 void SetWindowCloseFrameForTesting(int64_t frame) { gCloseFrame = frame; }
 void SetFrameLimitForTesting(int64_t frames) { gFrameLimit = frames; }
 int64_t GetFlipCountForTesting() { return gFlipCount; }
+void SetFlipObserverForTesting(std::function<void(int64_t)> observer) { gFlipObserver = std::move(observer); }
 
 bool ReadBackBufferForTesting(int* width, int* height, std::vector<uint8_t>* rgba) {
   if (!IsGlReady() || !width || !height || !rgba) return false;
@@ -400,6 +404,7 @@ void ResetPlatform() {
   gCloseFrame = -1;
   gFrameLimit = -1;
   gFlipCount = 0;
+  gFlipObserver = nullptr;
   CaptureMessageBoxesForTesting(false);
   SetDialogRunner(&RunDialogInteractively);
 }

@@ -48,6 +48,16 @@ TEST_F(Window, ScriptedKeysAndFrameSeams) {
   EXPECT_NE(ProcessWindowMessages(), 0);
   SetFrameLimitForTesting(-1);
   EXPECT_EQ(ProcessWindowMessages(), 0);
+
+  std::vector<int64_t> seen;
+  SetFlipObserverForTesting([&](int64_t flips) {
+    seen.push_back(flips);
+    EXPECT_TRUE(SaveBackBufferPngForTesting("frame.png"));
+  });
+  FlipScreen();
+  SetFlipObserverForTesting(nullptr);
+  EXPECT_EQ(seen, (std::vector<int64_t>{start + 4}));
+  EXPECT_TRUE(std::filesystem::exists("frame.png"));
 }
 
 TEST_F(Window, BasicQueriesAndPng) {

@@ -36,6 +36,9 @@ void SetWindowCloseFrameForTesting(int64_t frame);
 // ProcessWindowMessages reports closed after this many frames in all (-1: no limit).
 void SetFrameLimitForTesting(int64_t frames);
 int64_t GetFlipCountForTesting();
+// Called after every FlipScreen with the flip count so far (1, 2, ...); the back buffer can be
+// read or saved from it (screenshots of a given frame).
+void SetFlipObserverForTesting(std::function<void(int64_t flips)> observer);
 
 // The pixels of the back buffer after the last flip, RGBA top to bottom.
 bool ReadBackBufferForTesting(int* width, int* height, std::vector<uint8_t>* rgba);
