@@ -234,6 +234,9 @@ int DecodeImage(const uint8_t* data, size_t size, CpuImage* out) {
   int w = 0, h = 0, channels = 0;
   if (!stbi_info_from_memory(data, int(size), &w, &h, &channels)) return -1;
   if (w <= 0 || h <= 0 || uint64_t(w) * uint64_t(h) > kMaxPixels) return -1;
+  // More pixels than any compression could pack into these bytes: a damaged header (stb would
+  // fill the missing rows of BMP and TGA files with zeros).
+  if (uint64_t(w) * uint64_t(h) > uint64_t(size) * 16384 + 65536) return -1;
   stbi_uc* pixels = stbi_load_from_memory(data, int(size), &w, &h, &channels, 4);
   if (!pixels) return -1;
   out->width = w;

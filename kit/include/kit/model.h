@@ -67,6 +67,7 @@ using ModelFileReader = int (*)(const uint8_t* data, size_t size, const char16_t
 void RegisterModelFileReader(ModelFileReader reader);
 
 // Reads an MQO file (Metasequoia text) into geometry; file (x, y, z) becomes world (x, y, -z).
+// A reader itself: 0 read, 1 not an MQO file, -1 damaged. Texture files are read beside path.
 int ReadMqoModel(const uint8_t* data, size_t size, const char16_t* path, ModelGeometry* out);
 
 // --- Models ---
