@@ -34,3 +34,6 @@ bool CanShowInteractiveWindows();
 void FillCanvasRect(CpuImage& img, int x1, int y1, int x2, int y2, PackedColor color);
 void FrameCanvasRect(CpuImage& img, int x1, int y1, int x2, int y2, PackedColor color);
 std::shared_ptr<GlyphFont> GetUiFont(int size);
+
+// The picture of a message box (what its window shows).
+void PaintMessageBox(const char* text, unsigned type, CpuImage* out);

@@ -46,32 +46,46 @@ void DrawErrorIcon(CpuImage& img, int cx, int cy, int r) {
   }
 }
 
+struct BoxLayout {
+  std::vector<std::string> lines;
+  unsigned type = 0;
+  int w = 0, h = 0, bx = 0, by = 0;
+  static constexpr int kMargin = 20, kLineHeight = 22, kButtonW = 88, kButtonH = 28;
+  int iconSpace() const { return (type & 0xF0) ? 48 : 0; }
+
+  BoxLayout(const std::string& text, unsigned boxType, GlyphFont& font) : lines(SplitLines(text)), type(boxType) {
+    int textWidth = 0;
+    for (auto& l : lines) textWidth = std::max(textWidth, MeasureGlyphText(font, l));
+    w = std::max(260, kMargin * 2 + iconSpace() + textWidth);
+    int textH = std::max(int(lines.size()) * kLineHeight, iconSpace() ? 36 : 0);
+    h = kMargin * 2 + textH + 16 + kButtonH + 12;
+    bx = w - kMargin - kButtonW;
+    by = h - 12 - kButtonH;
+  }
+  bool OnButton(int x, int y) const { return x >= bx && x < bx + kButtonW && y >= by && y < by + kButtonH; }
+
+  void Paint(CpuImage& c, GlyphFont& font, bool pressed) const {
+    FillCanvasRect(c, 0, 0, w, h, 0xFFFFFF);
+    FillCanvasRect(c, 0, by - 12, w, h, 0xF0F0F0);
+    if (iconSpace()) DrawErrorIcon(c, kMargin + 16, kMargin + 16, 16);
+    for (size_t i = 0; i < lines.size(); ++i)
+      DrawGlyphText(&c, font, kMargin + iconSpace(), kMargin + int(i) * kLineHeight + 2, lines[i], 0x000000);
+    FillCanvasRect(c, bx, by, bx + kButtonW, by + kButtonH, pressed ? 0xCCE4F7 : 0xE1E1E1);
+    FrameCanvasRect(c, bx, by, bx + kButtonW, by + kButtonH, 0x0078D7);
+    int tw = MeasureGlyphText(font, "OK");
+    DrawGlyphText(&c, font, bx + (kButtonW - tw) / 2, by + (kButtonH - 15) / 2 - 1, "OK", 0x000000);
+  }
+};
+
 void ShowBox(const std::string& text, const std::string& caption, unsigned type) {
   if (!CanShowInteractiveWindows()) return;
   auto font = GetUiFont(15);
   if (!font) return;
-  std::vector<std::string> lines = SplitLines(text);
-  const int margin = 20, lineHeight = 22, iconSpace = (type & 0xF0) ? 48 : 0;
-  int textWidth = 0;
-  for (auto& l : lines) textWidth = std::max(textWidth, MeasureGlyphText(*font, l));
-  const int buttonW = 88, buttonH = 28;
-  int w = std::max(260, margin * 2 + iconSpace + textWidth);
-  int textH = std::max(int(lines.size()) * lineHeight, iconSpace ? 36 : 0);
-  int h = margin * 2 + textH + 16 + buttonH + 12;
+  BoxLayout box(text, type, *font);
   CpuWindow win;
-  if (!win.Open(caption.c_str(), w, h)) return;
-  int bx = w - margin - buttonW, by = h - 12 - buttonH;
+  if (!win.Open(caption.c_str(), box.w, box.h)) return;
   auto paint = [&](bool pressed) {
-    CpuImage& c = win.Canvas();
-    FillCanvasRect(c, 0, 0, w, h, 0xFFFFFF);
-    FillCanvasRect(c, 0, by - 12, w, h, 0xF0F0F0);
-    if (iconSpace) DrawErrorIcon(c, margin + 16, margin + 16, 16);
-    for (size_t i = 0; i < lines.size(); ++i)
-      DrawGlyphText(&c, *font, margin + iconSpace, margin + int(i) * lineHeight + 2, lines[i], 0x000000);
-    FillCanvasRect(c, bx, by, bx + buttonW, by + buttonH, pressed ? 0xCCE4F7 : 0xE1E1E1);
-    FrameCanvasRect(c, bx, by, bx + buttonW, by + buttonH, 0x0078D7);
-    int tw = MeasureGlyphText(*font, "OK");
-    DrawGlyphText(&c, *font, bx + (buttonW - tw) / 2, by + (buttonH - 15) / 2, "OK", 0x000000);
+    box.Paint(win.Canvas(), *font, pressed);
     win.Present();
   };
   paint(false);
@@ -94,11 +108,11 @@ void ShowBox(const std::string& text, const std::string& caption, unsigned type)
         break;
       case SDL_MOUSEBUTTONDOWN:
         mine = e.button.windowID == win.Id();
-        if (mine) paint(e.button.x >= bx && e.button.x < bx + buttonW && e.button.y >= by && e.button.y < by + buttonH);
+        if (mine) paint(box.OnButton(e.button.x, e.button.y));
         break;
       case SDL_MOUSEBUTTONUP:
         mine = e.button.windowID == win.Id();
-        if (mine && e.button.x >= bx && e.button.x < bx + buttonW && e.button.y >= by && e.button.y < by + buttonH)
+        if (mine && box.OnButton(e.button.x, e.button.y))
           done = true;
         else if (mine)
           paint(false);
@@ -137,6 +151,16 @@ int MessageBoxW(KitWindow* owner, const char* text, const char* caption, unsigne
   }
   ShowBox(t, c, type);
   return IDOK;
+}
+
+void PaintMessageBox(const char* text, unsigned type, CpuImage* out) {
+  auto font = GetUiFont(15);
+  if (!font || !out) return;
+  BoxLayout box(text ? text : "", type, *font);
+  out->width = box.w;
+  out->height = box.h;
+  out->rgba.assign(size_t(box.w) * box.h * 4, 255);
+  box.Paint(*out, *font, false);
 }
 
 void CaptureMessageBoxesForTesting(bool enabled) {

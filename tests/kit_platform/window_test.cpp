@@ -4,6 +4,7 @@
 #include <sys/file.h>
 
 #include "gl_fixture.h"
+#include "cpu_window.h"
 #include "gl_state.h"
 #include "kit/input.h"
 #include "kit/win32.h"
@@ -100,6 +101,23 @@ TEST_F(Window, ResetReturnsToAFreshProcess) {
   SetScreenMode(kW, kH, 32, 60);
   ASSERT_EQ(InitializeKit(), 0);
   EXPECT_EQ(ProcessWindowMessages(), 0);
+}
+
+TEST(MessageBox, DrawnWithTheJapaneseFont) {
+  // Real glyphs, not empty boxes: each line of text puts dark ink across its width.
+  CpuImage shown;
+  PaintMessageBox("モデルの読み込みに失敗しました。", MB_ICONERROR, &shown);
+  ASSERT_GT(shown.width, 200);
+  int darkColumns = 0;
+  for (int x = 68; x < shown.width - 20; ++x) {
+    for (int y = 20; y < 44; ++y) {
+      if (shown.rgba[(size_t(y) * shown.width + x) * 4] < 100) {
+        ++darkColumns;
+        break;
+      }
+    }
+  }
+  EXPECT_GT(darkColumns, 120);
 }
 
 TEST(MessageBox, CapturedAndPrintedBeforeTheKitStarts) {
