@@ -184,6 +184,11 @@ const RasterGlyph& GetRasterGlyph(GlyphFont& font, char32_t codePoint) {
   return ref;
 }
 
+bool FontHasGlyph(GlyphFont& font, char32_t codePoint) {
+  std::lock_guard<std::mutex> lock(font.mutex);
+  return FT_Get_Char_Index(font.face, codePoint) != 0;
+}
+
 char32_t DecodeUtf8(std::string_view s, size_t* pos) {
   size_t i = *pos;
   unsigned char c = static_cast<unsigned char>(s[i]);

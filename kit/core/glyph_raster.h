@@ -38,6 +38,9 @@ int GetGlyphLineHeight(const GlyphFont& font);  // size + 2 * edge
 // Cached per font; safe to call from several threads.
 const RasterGlyph& GetRasterGlyph(GlyphFont& font, char32_t codePoint);
 
+// true when the face has a real glyph for the character (not the missing-glyph box).
+bool FontHasGlyph(GlyphFont& font, char32_t codePoint);
+
 // Width in pixels of the first maxChars code points (-1: all).
 int MeasureGlyphText(GlyphFont& font, std::string_view utf8, int maxChars = -1);
 // Draws into an RGBA picture, blending over it; colours are 0x00RRGGBB. Returns the width.

@@ -1,5 +1,6 @@
 // Window, frames, keys and message boxes.
 #include <SDL_scancode.h>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 
@@ -118,6 +119,14 @@ TEST(MessageBox, DrawnWithTheJapaneseFont) {
     }
   }
   EXPECT_GT(darkColumns, 120);
+  auto font = GetUiFont(15);
+  ASSERT_TRUE(font);
+  const char* text = "モデルの読み込みに失敗しました。★☆【】％ｘ";
+  for (size_t pos = 0; pos < std::strlen(text);) {
+    char32_t cp = DecodeUtf8(text, &pos);
+    EXPECT_TRUE(FontHasGlyph(*font, cp)) << std::hex << uint32_t(cp);
+  }
+  EXPECT_FALSE(FontHasGlyph(*font, 0x10FFFD));
 }
 
 TEST(MessageBox, CapturedAndPrintedBeforeTheKitStarts) {
