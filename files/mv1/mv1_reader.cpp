@@ -335,7 +335,7 @@ bool Mv1Reader::FrameVertexData(uint64_t at, uint16_t flags, int32_t wpp, int32_
                                 int32_t normalCount, ModelBaseFrame* frame) {
   Cursor c{&img_, at};
   const uint64_t count = static_cast<uint64_t>(positionCount);
-  Vector3* positions = frame ? &b_->positions[frame->firstPosition] : nullptr;
+  Vector3* positions = frame ? b_->positions.data() + frame->firstPosition : nullptr;
   if (flags & 4) {
     float box[6];
     for (float& v : box) v = c.F32();
@@ -362,7 +362,7 @@ bool Mv1Reader::FrameVertexData(uint64_t at, uint16_t flags, int32_t wpp, int32_
   if (!(flags & 8) && wpp > 0) {
     const bool wideIndex = flags & 0x10, wideWeight = flags & 0x20;
     for (uint64_t i = 0; i < count; ++i) {
-      ModelBaseWeight* slots = frame ? &b_->weights[frame->firstWeightSlot(static_cast<int32_t>(i))] : nullptr;
+      ModelBaseWeight* slots = frame ? b_->weights.data() + frame->firstWeightSlot(static_cast<int32_t>(i)) : nullptr;
       float sum = 0;
       int32_t read = 0;
       for (int32_t e = 0; e < wpp; ++e) {
@@ -547,7 +547,7 @@ bool Mv1Reader::MeshVertexData(uint64_t at, ModelBaseMesh* mesh, const ModelBase
   if (!img_.Need(at, total)) return false;
   if (!frame) return true;
   Cursor c{&img_, at};
-  ModelBaseMeshVertex* v = &b_->meshVertices[mesh->firstVertex];
+  ModelBaseMeshVertex* v = b_->meshVertices.data() + mesh->firstVertex;
   uint32_t shared[2] = {};
   if (flags & 0x20) {
     shared[0] = c.U32();
@@ -767,7 +767,7 @@ bool Mv1Reader::KeyData(uint64_t at, uint8_t type, uint8_t target, uint16_t flag
   }
   KeyLayout& k = *layout;
   float start = 0, step = 1;
-  float* times = set ? &b_->keyData[set->firstTime] : nullptr;
+  float* times = set ? b_->keyData.data() + set->firstTime : nullptr;
   if (flags & 1) {
     k.oneKey = true;
     k.keyCount = 1;
@@ -799,7 +799,7 @@ bool Mv1Reader::KeyData(uint64_t at, uint8_t type, uint8_t target, uint16_t flag
   k.valuesPerKey = ValuesPerKey(type, flags);
   k.valueFloats = uint64_t{k.keyCount} * k.valuesPerKey;
   if (k.valueFloats > 0) {
-    float* values = set ? &b_->keyData[set->firstValue] : nullptr;
+    float* values = set ? b_->keyData.data() + set->firstValue : nullptr;
     if (flags & 0x100) {
       float min = 0, scale = 0;
       const int mode = (flags & 0x200) ? 1 : (flags & 0x400) ? 2 : 0;
