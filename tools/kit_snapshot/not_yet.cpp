@@ -3,8 +3,7 @@
 #include <cstdio>
 #include "snapshot.h"
 
-static int NotYet(const char* what) {
+[[maybe_unused]] static int NotYet(const char* what) {
   std::fprintf(stderr, "kit-snapshot %s: not available yet\n", what);
   return 1;
 }
-int Snapshot3d(int, char**) { return NotYet("3d"); }

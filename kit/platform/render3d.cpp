@@ -1,0 +1,815 @@
+// Model drawing: static GPU buffers per model, per-pixel lighting with the default directional
+// light, spot lights and a baked shadow map; opaque meshes first, translucent ones after them.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "gl_state.h"
+#include "kit/light.h"
+#include "kit/math.h"
+#include "kit/model.h"
+#include "model_object.h"
+#include "render3d.h"
+
+namespace {
+
+constexpr int kMaxSpotLights = 8;
+constexpr int kMaxShadowMapSize = 2048;
+// Light every surface gets whatever the time of day, so night courses stay readable.
+constexpr float kGlobalAmbient = 0.3f;
+constexpr float kAttenuationEpsilon = 1e-4f;
+
+const char* kVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aColor;
+// Row-vector matrices are uploaded as they are, so GLSL sees their transposes: M^T * v.
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+uniform mat4 uViewProj;
+uniform mat4 uShadowMatrix;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out vec3 vShadow;
+void main() {
+  vec4 world = uModel * vec4(aPos, 1.0);
+  vWorld = world.xyz;
+  vNormal = uNormalMatrix * aNormal;
+  vUv = aUv;
+  vColor = aColor;
+  vShadow = (uShadowMatrix * world).xyz;
+  gl_Position = uViewProj * world;
+}
+)";
+
+const char* kFragmentShader = R"(#version 330 core
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in vec3 vShadow;
+uniform vec4 uDiffuse;
+uniform vec3 uAmbient;
+uniform vec3 uSpecular;
+uniform float uPower;
+uniform vec3 uEmissive;
+uniform int uUseVertexColor;
+uniform int uUseTexture;
+uniform sampler2D uTexture;
+uniform float uOpacity;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform float uGlobalAmbient;
+uniform vec3 uEye;
+uniform int uSpotCount;
+uniform vec3 uSpotPos[8];
+uniform vec3 uSpotDir[8];
+uniform vec4 uSpotCone[8];   // cos outer half angle, cos inner half angle, range
+uniform vec3 uSpotAtten[8];
+uniform int uUseShadow;
+uniform sampler2DShadow uShadowMap;
+uniform vec2 uShadowTexel;
+out vec4 fragColor;
+
+float ShadowLight() {
+  vec3 p = vShadow;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  float sum = 0.0;
+  for (int y = -1; y <= 1; ++y)
+    for (int x = -1; x <= 1; ++x)
+      sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel, p.z - 0.0005));
+  return sum / 9.0;
+}
+
+void main() {
+  vec4 base = uUseVertexColor != 0 ? vColor : uDiffuse;
+  if (uUseTexture != 0) base *= texture(uTexture, vUv);
+  float alpha = base.a * uOpacity;
+  if (alpha < 0.004) discard;
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  vec3 toLight = -uLightDir;
+  float ndl = max(dot(n, toLight), 0.0);
+  float lit = uUseShadow != 0 ? ShadowLight() : 1.0;
+  vec3 light = uLightColor * (ndl * lit);
+  vec3 specular = vec3(0.0);
+  if (uPower > 0.0 && ndl > 0.0) {
+    vec3 h = normalize(toLight + normalize(uEye - vWorld));
+    specular = uSpecular * uLightColor * (pow(max(dot(n, h), 0.0), uPower) * lit);
+  }
+  for (int i = 0; i < uSpotCount; ++i) {
+    vec3 d = uSpotPos[i] - vWorld;
+    float dist = length(d);
+    if (dist > uSpotCone[i].z) continue;
+    vec3 l = d / max(dist, 1e-6);
+    float cone = smoothstep(uSpotCone[i].x, uSpotCone[i].y, dot(-l, uSpotDir[i]));
+    float denominator = uSpotAtten[i].x + uSpotAtten[i].y * dist + uSpotAtten[i].z * dist * dist;
+    float attenuation = 1.0 / max(denominator, 1e-4);
+    light += vec3(max(dot(n, l), 0.0) * cone * attenuation);
+  }
+  vec3 color = base.rgb * (vec3(uGlobalAmbient) + light) + uAmbient * uGlobalAmbient + specular + uEmissive;
+  fragColor = vec4(min(color, vec3(1.0)), alpha);
+}
+)";
+
+const char* kDepthVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+uniform mat4 uModel;
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * (uModel * vec4(aPos, 1.0)); }
+)";
+
+const char* kDepthFragmentShader = R"(#version 330 core
+void main() {}
+)";
+
+struct GpuVertex {
+  float position[3];
+  float normal[3];
+  float uv[2];
+  uint8_t color[4];
+};
+
+struct GpuMesh {
+  int material = 0;
+  GLsizei indexCount = 0;
+  size_t indexOffset = 0;  // bytes
+  GLint baseVertex = 0;
+  bool visible = true;
+  bool vertexAlphaBelowOne = false;
+};
+
+struct GpuFrame {
+  int firstMesh = 0, meshCount = 0;
+};
+
+struct ModelGpu {
+  uint64_t contextGeneration = 0;
+  GLuint vbo = 0, ibo = 0;
+  std::vector<GLuint> textures;
+  std::vector<GpuMesh> meshes;
+  std::vector<GpuFrame> frames;
+  ~ModelGpu() {
+    if (vbo) DeleteGlNameLater(GlNameKind::Buffer, vbo, contextGeneration);
+    if (ibo) DeleteGlNameLater(GlNameKind::Buffer, ibo, contextGeneration);
+    for (GLuint t : textures)
+      if (t) DeleteGlNameLater(GlNameKind::Texture, t, contextGeneration);
+  }
+};
+
+struct SpotLightObject : KitObject {
+  Vector3 position, direction{0, -1, 0};
+  float cosOuter = 0, cosInner = 1, range = 0;
+  float atten[3] = {1, 0, 0};
+  bool enabled = true;
+};
+
+struct ShadowMapObject : KitObject {
+  uint64_t contextGeneration = 0;
+  GLuint texture = 0, fbo = 0;
+  int width = 0, height = 0;
+  Vector3 direction{0, -1, 0};
+  Vector3 areaMin{-1000, -1000, -1000}, areaMax{1000, 1000, 1000};
+  Matrix4 lightViewProjection;  // the one the map was drawn with
+  bool drawn = false;
+  ~ShadowMapObject() override {
+    if (texture) DeleteGlNameLater(GlNameKind::Texture, texture, contextGeneration);
+    if (fbo) DeleteGlNameLater(GlNameKind::Framebuffer, fbo, contextGeneration);
+  }
+  bool Usable() const { return texture != 0 && contextGeneration == GetGlContextGeneration() && IsGlReady(); }
+};
+
+struct MainUniforms {
+  GLint model, normalMatrix, viewProj, shadowMatrix;
+  GLint diffuse, ambient, specular, power, emissive, useVertexColor, useTexture, opacity;
+  GLint lightDir, lightColor, globalAmbient, eye;
+  GLint spotCount, spotPos, spotDir, spotCone, spotAtten;
+  GLint useShadow, shadowTexel;
+};
+
+struct Renderer {
+  uint64_t contextGeneration = 0;
+  bool ready = false;
+  GLuint program = 0, depthProgram = 0;
+  GLuint vao = 0;
+  GLuint samplers[2][3][3] = {};  // filter, address u, address v
+  MainUniforms u{};
+  GLint depthModel = -1, depthViewProj = -1;
+};
+
+Renderer gRenderer;
+Vector3 gLightDirection = {0.57735026f, -0.57735026f, 0.57735026f};
+FloatColor gLightDiffuse = {1, 1, 1, 1};
+std::vector<std::weak_ptr<SpotLightObject>> gSpotLights;
+KitHandle gAttachedShadowMap = -1;
+std::shared_ptr<ShadowMapObject> gShadowPass;  // the map being drawn between Begin and End
+
+bool Finite(float v) { return std::isfinite(v); }
+bool Finite(Vector3 v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
+
+bool Normalized(Vector3 v, Vector3* out) {
+  if (!Finite(v)) return false;
+  const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  if (!(len > 1e-6f)) return false;
+  *out = {v.x / len, v.y / len, v.z / len};
+  return true;
+}
+
+bool StartRenderer() {
+  const uint64_t generation = GetGlContextGeneration();
+  if (gRenderer.ready && gRenderer.contextGeneration == generation) return true;
+  // A new context: the old names died with the old one.
+  gRenderer = Renderer{};
+  gShadowPass.reset();
+  if (!IsGlReady()) return false;
+  gRenderer.program = CompileGlProgram(kVertexShader, kFragmentShader);
+  gRenderer.depthProgram = CompileGlProgram(kDepthVertexShader, kDepthFragmentShader);
+  if (!gRenderer.program || !gRenderer.depthProgram) {
+    if (gRenderer.program) glDeleteProgram(gRenderer.program);
+    if (gRenderer.depthProgram) glDeleteProgram(gRenderer.depthProgram);
+    gRenderer = Renderer{};
+    return false;
+  }
+  GLuint p = gRenderer.program;
+  auto loc = [p](const char* name) { return glGetUniformLocation(p, name); };
+  MainUniforms& u = gRenderer.u;
+  u.model = loc("uModel");
+  u.normalMatrix = loc("uNormalMatrix");
+  u.viewProj = loc("uViewProj");
+  u.shadowMatrix = loc("uShadowMatrix");
+  u.diffuse = loc("uDiffuse");
+  u.ambient = loc("uAmbient");
+  u.specular = loc("uSpecular");
+  u.power = loc("uPower");
+  u.emissive = loc("uEmissive");
+  u.useVertexColor = loc("uUseVertexColor");
+  u.useTexture = loc("uUseTexture");
+  u.opacity = loc("uOpacity");
+  u.lightDir = loc("uLightDir");
+  u.lightColor = loc("uLightColor");
+  u.globalAmbient = loc("uGlobalAmbient");
+  u.eye = loc("uEye");
+  u.spotCount = loc("uSpotCount");
+  u.spotPos = loc("uSpotPos");
+  u.spotDir = loc("uSpotDir");
+  u.spotCone = loc("uSpotCone");
+  u.spotAtten = loc("uSpotAtten");
+  u.useShadow = loc("uUseShadow");
+  u.shadowTexel = loc("uShadowTexel");
+  glUseProgram(p);
+  glUniform1i(loc("uTexture"), 0);
+  glUniform1i(loc("uShadowMap"), 1);
+  gRenderer.depthModel = glGetUniformLocation(gRenderer.depthProgram, "uModel");
+  gRenderer.depthViewProj = glGetUniformLocation(gRenderer.depthProgram, "uViewProj");
+
+  glGenVertexArrays(1, &gRenderer.vao);
+  glGenSamplers(18, &gRenderer.samplers[0][0][0]);
+  const GLint address[3] = {GL_REPEAT, GL_MIRRORED_REPEAT, GL_CLAMP_TO_EDGE};
+  for (int f = 0; f < 2; ++f)
+    for (int au = 0; au < 3; ++au)
+      for (int av = 0; av < 3; ++av) {
+        GLuint s = gRenderer.samplers[f][au][av];
+        glSamplerParameteri(s, GL_TEXTURE_MIN_FILTER, f ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST);
+        glSamplerParameteri(s, GL_TEXTURE_MAG_FILTER, f ? GL_LINEAR : GL_NEAREST);
+        glSamplerParameteri(s, GL_TEXTURE_WRAP_S, address[au]);
+        glSamplerParameteri(s, GL_TEXTURE_WRAP_T, address[av]);
+      }
+  gRenderer.contextGeneration = generation;
+  gRenderer.ready = true;
+  return true;
+}
+
+uint8_t ToByte(float v) {
+  if (!(v > 0)) return 0;
+  if (v >= 1) return 255;
+  return uint8_t(v * 255.0f + 0.5f);
+}
+
+std::shared_ptr<ModelGpu> BuildModelGpu(const ModelGeometry& g) {
+  auto gpu = std::make_shared<ModelGpu>();
+  gpu->contextGeneration = GetGlContextGeneration();
+  size_t vertexCount = 0, indexCount = 0;
+  for (const ModelFrame& f : g.frames)
+    for (const ModelMesh& m : f.meshes) {
+      vertexCount += m.vertices.size();
+      indexCount += m.indices.size();
+    }
+  std::vector<GpuVertex> vertices;
+  std::vector<uint32_t> indices;
+  vertices.reserve(vertexCount);
+  indices.reserve(indexCount);
+  for (const ModelFrame& f : g.frames) {
+    GpuFrame gf;
+    gf.firstMesh = int(gpu->meshes.size());
+    for (const ModelMesh& m : f.meshes) {
+      GpuMesh gm;
+      gm.material = m.material;
+      gm.visible = m.visible;
+      gm.baseVertex = GLint(vertices.size());
+      gm.indexOffset = indices.size() * sizeof(uint32_t);
+      const uint32_t n = uint32_t(m.vertices.size());
+      for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+        // A triangle naming a vertex the mesh lacks is dropped rather than read out of bounds.
+        if (m.indices[t] >= n || m.indices[t + 1] >= n || m.indices[t + 2] >= n) continue;
+        indices.insert(indices.end(), &m.indices[t], &m.indices[t] + 3);
+      }
+      gm.indexCount = GLsizei(indices.size() - gm.indexOffset / sizeof(uint32_t));
+      for (const ModelVertex& v : m.vertices) {
+        GpuVertex gv{{v.position.x, v.position.y, v.position.z},
+                     {v.normal.x, v.normal.y, v.normal.z},
+                     {v.u, v.v},
+                     {ToByte(v.color.r), ToByte(v.color.g), ToByte(v.color.b), ToByte(v.color.a)}};
+        if (gv.color[3] < 255) gm.vertexAlphaBelowOne = true;
+        vertices.push_back(gv);
+      }
+      if (gm.indexCount > 0) gpu->meshes.push_back(gm);
+    }
+    gf.meshCount = int(gpu->meshes.size()) - gf.firstMesh;
+    gpu->frames.push_back(gf);
+  }
+  glBindVertexArray(gRenderer.vao);  // element buffers bind to a vertex array in a core context
+  glGenBuffers(1, &gpu->vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, gpu->vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertices.size() * sizeof(GpuVertex)), vertices.data(), GL_STATIC_DRAW);
+  glGenBuffers(1, &gpu->ibo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu->ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(),
+               GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+
+  gpu->textures.assign(g.textures.size(), 0);
+  for (size_t i = 0; i < g.textures.size(); ++i) {
+    const CpuImage* img = g.textures[i].image.get();
+    if (!img || img->width <= 0 || img->height <= 0 ||
+        img->rgba.size() < size_t(img->width) * size_t(img->height) * 4)
+      continue;
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img->width, img->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 img->rgba.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    gpu->textures[i] = t;
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  return gpu;
+}
+
+// The model's buffers for the current context, made at its first draw.
+ModelGpu* ModelBuffers(ModelObject& obj) {
+  auto gpu = std::static_pointer_cast<ModelGpu>(obj.gpu);
+  if (!gpu || gpu->contextGeneration != GetGlContextGeneration()) {
+    gpu = BuildModelGpu(*obj.geometry);
+    obj.gpu = gpu;
+  }
+  return gpu.get();
+}
+
+// Normal matrix of a row-vector transform: the inverse transpose of its upper 3x3.
+void NormalMatrix(const Matrix4& m, float out[9]) {
+  const float a = m.m[0][0], b = m.m[0][1], c = m.m[0][2];
+  const float d = m.m[1][0], e = m.m[1][1], f = m.m[1][2];
+  const float g = m.m[2][0], h = m.m[2][1], i = m.m[2][2];
+  const float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
+  const float D = -(b * i - c * h), E = a * i - c * g, F = -(a * h - b * g);
+  const float G = b * f - c * e, H = -(a * f - c * d), I = a * e - b * d;
+  float det = a * A + b * B + c * C;
+  if (!(std::fabs(det) > 1e-20f)) det = 1;
+  const float s = 1.0f / det;
+  // inverse = cofactor^T / det; its transpose is the cofactor matrix / det.
+  const float r[9] = {A * s, B * s, C * s, D * s, E * s, F * s, G * s, H * s, I * s};
+  std::copy(r, r + 9, out);
+}
+
+// Orthographic light fitted around the eight corners of the area box.
+Matrix4 FitLight(Vector3 direction, Vector3 lo, Vector3 hi) {
+  Vector3 f = direction;
+  Vector3 ref = std::fabs(f.y) > 0.99f ? Vector3{0, 0, 1} : Vector3{0, 1, 0};
+  Vector3 r{ref.y * f.z - ref.z * f.y, ref.z * f.x - ref.x * f.z, ref.x * f.y - ref.y * f.x};
+  Normalized(r, &r);
+  Vector3 u{f.y * r.z - f.z * r.y, f.z * r.x - f.x * r.z, f.x * r.y - f.y * r.x};
+  Matrix4 view = MakeViewMatrix({0, 0, 0}, r, u, f);
+  float mn[3] = {1e30f, 1e30f, 1e30f}, mx[3] = {-1e30f, -1e30f, -1e30f};
+  for (int k = 0; k < 8; ++k) {
+    Vector3 p{(k & 1) ? hi.x : lo.x, (k & 2) ? hi.y : lo.y, (k & 4) ? hi.z : lo.z};
+    Vector3 q = TransformPoint(p, view);
+    const float v[3] = {q.x, q.y, q.z};
+    for (int j = 0; j < 3; ++j) {
+      mn[j] = std::min(mn[j], v[j]);
+      mx[j] = std::max(mx[j], v[j]);
+    }
+  }
+  Matrix4 p;
+  for (int j = 0; j < 3; ++j) {
+    float pad = j == 2 ? 1.0f + (mx[j] - mn[j]) * 0.01f : 0.0f;
+    mn[j] -= pad;
+    mx[j] += pad;
+    float span = mx[j] - mn[j];
+    if (!(span > 1e-3f)) span = 1e-3f;
+    p.m[j][j] = 2.0f / span;
+    p.m[3][j] = -(mx[j] + mn[j]) / span;
+  }
+  return Multiply4(view, p);
+}
+
+struct DrawContext {
+  bool shadowPass = false;
+  Matrix4 viewProj;
+};
+
+// Sets the per-draw uniforms; false when nothing can be drawn.
+bool BeginDraw(DrawContext* ctx) {
+  if (!StartRenderer() || !IsDraw2DReady()) return false;
+  FlushDraw2D();
+  glBindVertexArray(gRenderer.vao);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glFrontFace(GL_CW);  // left-handed world: a front face turns clockwise on the screen
+  if (gShadowPass) {
+    if (!gShadowPass->Usable()) return false;
+    ctx->shadowPass = true;
+    ctx->viewProj = gShadowPass->lightViewProjection;
+    glBindFramebuffer(GL_FRAMEBUFFER, gShadowPass->fbo);
+    glViewport(0, 0, gShadowPass->width, gShadowPass->height);
+    glDisable(GL_SCISSOR_TEST);
+    glUseProgram(gRenderer.depthProgram);
+    glUniformMatrix4fv(gRenderer.depthViewProj, 1, GL_FALSE, &ctx->viewProj.m[0][0]);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);  // slope-scaled: steep faces need more
+    return true;
+  }
+  const CameraMatrices& cam = GetCameraMatrices();
+  ctx->viewProj = cam.viewProjection;
+  const MainUniforms& u = gRenderer.u;
+  glUseProgram(gRenderer.program);
+  glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &cam.viewProjection.m[0][0]);
+  glUniform3f(u.eye, cam.position.x, cam.position.y, cam.position.z);
+  glUniform3f(u.lightDir, gLightDirection.x, gLightDirection.y, gLightDirection.z);
+  glUniform3f(u.lightColor, gLightDiffuse.r, gLightDiffuse.g, gLightDiffuse.b);
+  glUniform1f(u.globalAmbient, kGlobalAmbient);
+
+  float pos[kMaxSpotLights * 3], dir[kMaxSpotLights * 3], cone[kMaxSpotLights * 4], att[kMaxSpotLights * 3];
+  int count = 0;
+  for (size_t i = 0; i < gSpotLights.size();) {
+    auto light = gSpotLights[i].lock();
+    if (!light) {
+      gSpotLights.erase(gSpotLights.begin() + std::ptrdiff_t(i));
+      continue;
+    }
+    ++i;
+    if (!light->enabled || count == kMaxSpotLights) continue;
+    pos[count * 3] = light->position.x;
+    pos[count * 3 + 1] = light->position.y;
+    pos[count * 3 + 2] = light->position.z;
+    dir[count * 3] = light->direction.x;
+    dir[count * 3 + 1] = light->direction.y;
+    dir[count * 3 + 2] = light->direction.z;
+    cone[count * 4] = light->cosOuter;
+    cone[count * 4 + 1] = light->cosInner;
+    cone[count * 4 + 2] = light->range;
+    cone[count * 4 + 3] = 0;
+    std::copy(light->atten, light->atten + 3, &att[count * 3]);
+    ++count;
+  }
+  glUniform1i(u.spotCount, count);
+  if (count > 0) {
+    glUniform3fv(u.spotPos, count, pos);
+    glUniform3fv(u.spotDir, count, dir);
+    glUniform4fv(u.spotCone, count, cone);
+    glUniform3fv(u.spotAtten, count, att);
+  }
+
+  auto map = gAttachedShadowMap != -1 ? FindKitObjectAs<ShadowMapObject>(gAttachedShadowMap, HandleKind::ShadowMap)
+                                      : nullptr;
+  const bool useShadow = map && map->Usable() && map->drawn;
+  glUniform1i(u.useShadow, useShadow ? 1 : 0);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, useShadow ? map->texture : 0);
+  glActiveTexture(GL_TEXTURE0);
+  if (useShadow) {
+    // Lookups land in 0..1 texture space.
+    Matrix4 bias = MakeScaleMatrix({0.5f, 0.5f, 0.5f});
+    bias.m[3][0] = bias.m[3][1] = bias.m[3][2] = 0.5f;
+    Matrix4 s = Multiply4(map->lightViewProjection, bias);
+    glUniformMatrix4fv(u.shadowMatrix, 1, GL_FALSE, &s.m[0][0]);
+    glUniform2f(u.shadowTexel, 1.0f / float(map->width), 1.0f / float(map->height));
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  return true;
+}
+
+void BindModelBuffers(const ModelGpu& gpu) {
+  glBindBuffer(GL_ARRAY_BUFFER, gpu.vbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gpu.ibo);
+  const GLsizei stride = sizeof(GpuVertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(GpuVertex, position));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(GpuVertex, normal));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, (void*)offsetof(GpuVertex, uv));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, (void*)offsetof(GpuVertex, color));
+}
+
+const ModelMaterial kDefaultMaterial{};
+
+void DrawMeshes(const ModelObject& obj, const ModelGpu& gpu, const DrawContext& ctx, int onlyFrame) {
+  const ModelGeometry& g = *obj.geometry;
+  const ModelState& st = obj.state;
+  const Matrix4 transform = ComputeModelTransform(st);
+  const int firstFrame = onlyFrame >= 0 ? onlyFrame : 0;
+  const int endFrame = onlyFrame >= 0 ? onlyFrame + 1 : int(gpu.frames.size());
+  const MainUniforms& u = gRenderer.u;
+
+  if (ctx.shadowPass) {
+    for (int fi = firstFrame; fi < endFrame; ++fi) {
+      const ModelFrame& frame = g.frames[size_t(fi)];
+      if (onlyFrame < 0 && !frame.visible) continue;
+      const GpuFrame& gf = gpu.frames[size_t(fi)];
+      if (gf.meshCount == 0) continue;
+      Matrix4 model = Multiply4(frame.worldMatrix, transform);
+      glUniformMatrix4fv(gRenderer.depthModel, 1, GL_FALSE, &model.m[0][0]);
+      for (int mi = gf.firstMesh; mi < gf.firstMesh + gf.meshCount; ++mi) {
+        const GpuMesh& m = gpu.meshes[size_t(mi)];
+        if (!m.visible) continue;
+        const ModelMaterial& mat =
+            size_t(m.material) < g.materials.size() ? g.materials[size_t(m.material)] : kDefaultMaterial;
+        if (mat.diffuse.a <= 0) continue;
+        glDrawElementsBaseVertex(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, (void*)m.indexOffset, m.baseVertex);
+      }
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    return;
+  }
+
+  glUniform1f(u.opacity, st.opacity);
+  glUniform1i(u.useVertexColor, st.useVertexDiffuse ? 1 : 0);
+  const bool wholeModelTranslucent = st.opacity < 1;
+  // Pass 0 draws the opaque meshes, pass 1 the translucent ones over them.
+  for (int pass = 0; pass < 2; ++pass) {
+    bool passSetUp = false;
+    for (int fi = firstFrame; fi < endFrame; ++fi) {
+      const ModelFrame& frame = g.frames[size_t(fi)];
+      if (onlyFrame < 0 && !frame.visible) continue;
+      const GpuFrame& gf = gpu.frames[size_t(fi)];
+      bool frameSetUp = false;
+      for (int mi = gf.firstMesh; mi < gf.firstMesh + gf.meshCount; ++mi) {
+        const GpuMesh& m = gpu.meshes[size_t(mi)];
+        if (!m.visible) continue;
+        const ModelMaterial& mat =
+            size_t(m.material) < g.materials.size() ? g.materials[size_t(m.material)] : kDefaultMaterial;
+        const bool translucent = wholeModelTranslucent || mat.translucent ||
+                                 (st.useVertexDiffuse ? m.vertexAlphaBelowOne : mat.diffuse.a < 1);
+        if (translucent != (pass == 1)) continue;
+        if (!passSetUp) {
+          if (pass == 0) {
+            glDisable(GL_BLEND);
+            glDepthMask(GL_TRUE);
+          } else {
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glDepthMask(GL_FALSE);
+          }
+          passSetUp = true;
+        }
+        if (!frameSetUp) {
+          Matrix4 model = Multiply4(frame.worldMatrix, transform);
+          float normal[9];
+          NormalMatrix(model, normal);
+          glUniformMatrix4fv(u.model, 1, GL_FALSE, &model.m[0][0]);
+          glUniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, normal);
+          frameSetUp = true;
+        }
+        if (mat.doubleSided) {
+          glDisable(GL_CULL_FACE);
+        } else {
+          glEnable(GL_CULL_FACE);
+          glCullFace(GL_BACK);
+        }
+        glUniform4f(u.diffuse, mat.diffuse.r, mat.diffuse.g, mat.diffuse.b, mat.diffuse.a);
+        glUniform3f(u.ambient, mat.ambient.r, mat.ambient.g, mat.ambient.b);
+        glUniform3f(u.specular, mat.specular.r, mat.specular.g, mat.specular.b);
+        glUniform1f(u.power, mat.power);
+        auto over = st.emissive.find(m.material);
+        const FloatColor e = over != st.emissive.end() ? over->second : mat.emissive;
+        glUniform3f(u.emissive, e.r, e.g, e.b);
+        GLuint texture = 0;
+        if (mat.diffuseTexture >= 0 && size_t(mat.diffuseTexture) < gpu.textures.size()) {
+          const ModelTexture& t = g.textures[size_t(mat.diffuseTexture)];
+          texture = gpu.textures[size_t(mat.diffuseTexture)];
+          const int filter = st.textureFilter >= 0 ? st.textureFilter : t.filter;
+          glBindSampler(0, gRenderer.samplers[filter ? 1 : 0][std::clamp(t.addressU, 0, 2)]
+                                             [std::clamp(t.addressV, 0, 2)]);
+        }
+        glUniform1i(u.useTexture, texture ? 1 : 0);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glDrawElementsBaseVertex(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, (void*)m.indexOffset, m.baseVertex);
+      }
+    }
+  }
+  glBindSampler(0, 0);
+  glDepthMask(GL_TRUE);
+}
+
+int DrawModelFrames(KitHandle handle, int onlyFrame) {
+  auto obj = FindModelObject(handle);
+  if (!obj || obj->loadState.load() != 0 || !obj->geometry) return -1;
+  if (onlyFrame >= 0 && size_t(onlyFrame) >= obj->geometry->frames.size()) return -1;
+  if (!StartRenderer() || !IsDraw2DReady()) return -1;
+  ModelGpu* gpu = ModelBuffers(*obj);
+  DrawContext ctx;
+  if (!BeginDraw(&ctx)) return -1;
+  BindModelBuffers(*gpu);
+  DrawMeshes(*obj, *gpu, ctx, onlyFrame);
+  return 0;
+}
+
+std::shared_ptr<SpotLightObject> FindLight(KitHandle h) {
+  return FindKitObjectAs<SpotLightObject>(h, HandleKind::Light);
+}
+std::shared_ptr<ShadowMapObject> FindShadowMap(KitHandle h) {
+  return FindKitObjectAs<ShadowMapObject>(h, HandleKind::ShadowMap);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- lights
+
+int SetDefaultLightDirection(Vector3 direction) {
+  Vector3 d;
+  if (!Normalized(direction, &d)) return -1;
+  gLightDirection = d;
+  return 0;
+}
+
+int SetDefaultLightDiffuse(FloatColor color) {
+  if (!Finite(color.r) || !Finite(color.g) || !Finite(color.b) || !Finite(color.a)) return -1;
+  gLightDiffuse = color;
+  return 0;
+}
+
+KitHandle CreateSpotLight(Vector3 position, Vector3 direction, float outerAngle, float innerAngle, float range,
+                          float atten0, float atten1, float atten2) {
+  auto light = std::make_shared<SpotLightObject>();
+  if (!Finite(position) || !Normalized(direction, &light->direction) || !Finite(outerAngle) ||
+      !Finite(innerAngle) || !Finite(range) || !Finite(atten0) || !Finite(atten1) || !Finite(atten2))
+    return -1;
+  light->position = position;
+  const float outer = std::clamp(outerAngle, 0.0f, 3.1415927f), inner = std::clamp(innerAngle, 0.0f, outer);
+  light->cosOuter = std::cos(outer * 0.5f);
+  // The smooth edge needs the inner cone strictly inside the outer one.
+  light->cosInner = std::max(std::cos(inner * 0.5f), light->cosOuter + 1e-4f);
+  light->range = std::max(range, 0.0f);
+  light->atten[0] = atten0;
+  light->atten[1] = atten1;
+  light->atten[2] = atten2;
+  KitHandle h = AddKitObject(HandleKind::Light, light);
+  if (h == -1 || h == 0) return -1;
+  gSpotLights.push_back(light);
+  return h;
+}
+
+int DeleteLight(KitHandle light) {
+  if (!FindLight(light)) return -1;
+  return RemoveKitObject(light) ? 0 : -1;
+}
+
+int SetLightEnabledByHandle(KitHandle light, int enabled) {
+  auto l = FindLight(light);
+  if (!l) return -1;
+  l->enabled = enabled != 0;
+  return 0;
+}
+
+int SetLightPositionByHandle(KitHandle light, Vector3 position) {
+  auto l = FindLight(light);
+  if (!l || !Finite(position)) return -1;
+  l->position = position;
+  return 0;
+}
+
+int SetLightDirectionByHandle(KitHandle light, Vector3 direction) {
+  auto l = FindLight(light);
+  Vector3 d;
+  if (!l || !Normalized(direction, &d)) return -1;
+  l->direction = d;
+  return 0;
+}
+
+// ---------------------------------------------------------------- shadow maps
+
+KitHandle CreateShadowMap(int width, int height) {
+  if (width <= 0 || height <= 0 || !IsGlReady() || !StartRenderer()) return -1;
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  const int cap = std::min<int>(kMaxShadowMapSize, std::max<GLint>(maxSize, 1));
+  auto map = std::make_shared<ShadowMapObject>();
+  map->width = std::min(width, cap);
+  map->height = std::min(height, cap);
+  map->contextGeneration = GetGlContextGeneration();
+  FlushDraw2D();
+  glGenTextures(1, &map->texture);
+  glBindTexture(GL_TEXTURE_2D, map->texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, map->width, map->height, 0, GL_DEPTH_COMPONENT,
+               GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glGenFramebuffers(1, &map->fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, map->fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, map->texture, 0);
+  glDrawBuffer(GL_NONE);
+  glReadBuffer(GL_NONE);
+  const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (ok) {
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearDepth(1.0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+  }
+  BindCurrentDrawTarget();
+  if (!ok) return -1;
+  map->lightViewProjection = FitLight(map->direction, map->areaMin, map->areaMax);
+  KitHandle h = AddKitObject(HandleKind::ShadowMap, map);
+  return h == 0 ? -1 : h;
+}
+
+int SetShadowMapDirection(KitHandle map, Vector3 direction) {
+  auto m = FindShadowMap(map);
+  Vector3 d;
+  if (!m || !Normalized(direction, &d)) return -1;
+  m->direction = d;
+  return 0;
+}
+
+int SetShadowMapArea(KitHandle map, Vector3 minPosition, Vector3 maxPosition) {
+  auto m = FindShadowMap(map);
+  if (!m || !Finite(minPosition) || !Finite(maxPosition)) return -1;
+  m->areaMin = {std::min(minPosition.x, maxPosition.x), std::min(minPosition.y, maxPosition.y),
+                std::min(minPosition.z, maxPosition.z)};
+  m->areaMax = {std::max(minPosition.x, maxPosition.x), std::max(minPosition.y, maxPosition.y),
+                std::max(minPosition.z, maxPosition.z)};
+  return 0;
+}
+
+int BeginShadowMapDrawing(KitHandle map) {
+  auto m = FindShadowMap(map);
+  if (!m || !m->Usable() || gShadowPass || !StartRenderer()) return -1;
+  FlushDraw2D();
+  m->lightViewProjection = FitLight(m->direction, m->areaMin, m->areaMax);
+  glBindFramebuffer(GL_FRAMEBUFFER, m->fbo);
+  glViewport(0, 0, m->width, m->height);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glClearDepth(1.0);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  m->drawn = true;
+  gShadowPass = m;
+  return 0;
+}
+
+int EndShadowMapDrawing() {
+  if (!gShadowPass) return -1;
+  gShadowPass.reset();
+  if (IsGlReady()) {
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    BindCurrentDrawTarget();
+  }
+  return 0;
+}
+
+int AttachShadowMap(int slot, KitHandle map) {
+  if (slot != 0) return -1;
+  if (map == -1) {
+    gAttachedShadowMap = -1;
+    return 0;
+  }
+  if (!FindShadowMap(map)) return -1;
+  gAttachedShadowMap = map;
+  return 0;
+}
+
+// ---------------------------------------------------------------- models
+
+int DrawModel(KitHandle model) { return DrawModelFrames(model, -1); }
+
+int DrawModelFrame(KitHandle model, int frame) {
+  if (frame < 0) return -1;
+  return DrawModelFrames(model, frame);
+}
