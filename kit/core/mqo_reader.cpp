@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+#include "kit/model_texture.h"
 #include "kit_internal.h"
 #include "model_object.h"
 
@@ -238,6 +239,7 @@ struct Cursor {
 struct MqoMaterial {
   ModelMaterial material;
   std::string texture;  // file name as written
+  std::string alphaTexture;  // aplane: a picture whose brightness is the alpha
   bool vertexColours = false;  // vcol(1): faces' COL values colour the vertices
 };
 
@@ -321,10 +323,10 @@ bool ParseMaterialBlock(Cursor& c, long count, std::vector<MqoMaterial>* out) {
         float v = 0;
         ok = floats(&v, 1);
         m.vertexColours = v != 0;
-      } else if (key == "tex") {
+      } else if (key == "tex" || key == "aplane") {
         std::string tex;
         ok = c.Expect('(') && c.Quoted(&tex) && c.Expect(')');
-        m.texture = tex;
+        (key == "tex" ? m.texture : m.alphaTexture) = tex;
       } else {
         ok = c.SkipParens();
       }
@@ -673,43 +675,35 @@ std::u16string FolderOf(const char16_t* path) {
   return cut == std::u16string::npos ? std::u16string() : p.substr(0, cut + 1);
 }
 
-std::shared_ptr<const CpuImage> FallbackTexture() {
-  static const std::shared_ptr<const CpuImage> image = [] {
-    auto img = std::make_shared<CpuImage>();
-    img->width = img->height = 8;
-    img->rgba.assign(8 * 8 * 4, 255);
-    return img;
-  }();
-  return image;
-}
-
-ModelTexture LoadTexture(const std::u16string& folder, const std::string& name, bool haveFolder) {
-  ModelTexture tex;
+// A name as written in the file, as a game path beside the model. Absolute paths from the
+// author's machine are looked for beside the model too.
+std::u16string TexturePath(const std::u16string& folder, const std::string& name) {
   std::u16string file = kitmodel::Utf8ToUtf16(NameToUtf8(name));
   for (char16_t& ch : file)
     if (ch == u'/') ch = u'\\';
-  // An absolute path from the author's machine: look beside the model instead.
-  if (file.size() >= 2 && (file[1] == u':' || (file[0] == u'\\' && file[1] == u'\\'))) {
-    size_t cut = file.find_last_of(u'\\');
-    file = file.substr(cut + 1);
-  }
-  std::vector<uint8_t> bytes;
-  auto image = std::make_shared<CpuImage>();
-  if (haveFolder && ReadKitFileWholeUtf16((folder + file).c_str(), &bytes) &&
-      DecodeImage(bytes.data(), bytes.size(), image.get()) == 0) {
-    tex.image = image;
-  } else {
-    tex.image = FallbackTexture();
-    tex.usedFallback = true;
-  }
-  return tex;
+  if (file.size() >= 2 && (file[1] == u':' || file[0] == u'\\')) file = file.substr(file.find_last_of(u'\\') + 1);
+  return folder + file;
 }
 
-bool ImageHasTranslucentPixels(const CpuImage& img) {
-  if (!img.hasAlpha) return false;
-  for (size_t i = 3; i < img.rgba.size(); i += 4)
-    if (img.rgba[i] != 255) return true;
-  return false;
+// Colour picture with its alpha plane (or the quiet "_a" picture); the built-in image
+// stands in for a picture that cannot be read or decoded.
+ModelTexture LoadTexture(const std::u16string& folder, const MqoMaterial& m, bool haveFolder,
+                         bool* translucentPixels) {
+  ModelTexture tex;
+  ModelTextureResult result;
+  std::u16string colour = TexturePath(folder, m.texture);
+  std::u16string alpha = m.alphaTexture.empty() ? std::u16string() : TexturePath(folder, m.alphaTexture);
+  if (haveFolder && LoadModelTexture(colour.c_str(), alpha.empty() ? nullptr : alpha.c_str(), folder.c_str(),
+                                     0, 0.0f, 0, 0, nullptr, 0, 0, &result) == 0) {
+    tex.image = result.image;
+    tex.usedFallback = result.usedFallback;
+    *translucentPixels = result.translucentPixels;
+  } else {
+    tex.image = GetFallbackTextureImage();
+    tex.usedFallback = true;
+    *translucentPixels = false;
+  }
+  return tex;
 }
 
 }  // namespace
@@ -772,13 +766,19 @@ int ReadMqoModel(const uint8_t* data, size_t size, const char16_t* path, ModelGe
   // Textures, shared by name within the model.
   std::u16string folder = FolderOf(path);
   std::unordered_map<std::string, int> textureByName;
+  std::vector<bool> textureTranslucent;
   for (size_t i = 0; i < mats.size(); ++i) {
     if (mats[i].texture.empty()) continue;
-    auto [it, inserted] = textureByName.emplace(mats[i].texture, int(geom.textures.size()));
-    if (inserted) geom.textures.push_back(LoadTexture(folder, mats[i].texture, path != nullptr));
+    std::string key = mats[i].texture + '\n' + mats[i].alphaTexture;
+    auto [it, inserted] = textureByName.emplace(key, int(geom.textures.size()));
+    if (inserted) {
+      bool translucent = false;
+      geom.textures.push_back(LoadTexture(folder, mats[i], path != nullptr, &translucent));
+      textureTranslucent.push_back(translucent);
+    }
     ModelMaterial& mat = geom.materials[i];
     mat.diffuseTexture = it->second;
-    if (ImageHasTranslucentPixels(*geom.textures[size_t(it->second)].image)) mat.translucent = true;
+    if (textureTranslucent[size_t(it->second)]) mat.translucent = true;
   }
   *out = std::move(geom);
   return 0;

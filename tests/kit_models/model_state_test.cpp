@@ -145,7 +145,8 @@ class ModelFiles : public testing::Test {
     std::filesystem::create_directories(dir / "Course");
     std::ofstream(dir / "Course" / "Tex.mqo", std::ios::binary)
         << "Metasequoia Document\r\nFormat Text Ver 1.0\r\n\r\n"
-           "Material 2 {\r\n\"a\" col(1 1 1 1) tex(\"road.dds\")\r\n\"b\" col(1 1 1 1) tex(\"none.dds\")\r\n}\r\n"
+           "Material 3 {\r\n\"a\" col(1 1 1 1) tex(\"road.dds\")\r\n\"b\" col(1 1 1 1) tex(\"none.dds\")\r\n"
+           "\"c\" col(1 1 1 1) tex(\"road.dds\") aplane(\"mask.dds\")\r\n}\r\n"
            "Object \"a\" {\r\n vertex 3 {\r\n 0 0 0\r\n 1 0 0\r\n 0 0 1\r\n }\r\n"
            " face 2 {\r\n 3 V(0 1 2) M(0)\r\n 3 V(0 2 1) M(1)\r\n }\r\n}\r\nEof\r\n";
     // A 2 x 1 uncompressed DDS with one half-transparent pixel.
@@ -169,6 +170,13 @@ class ModelFiles : public testing::Test {
     }
     std::ofstream(dir / "Course" / "road.dds", std::ios::binary)
         .write(reinterpret_cast<const char*>(dds.data()), std::streamsize(dds.size()));
+    // The alpha plane: black, then white.
+    dds.resize(128);
+    for (uint32_t px : {0xFF000000u, 0xFFFFFFFFu}) {
+      for (int i = 0; i < 4; ++i) dds.push_back(uint8_t(px >> (8 * i)));
+    }
+    std::ofstream(dir / "Course" / "mask.dds", std::ios::binary)
+        .write(reinterpret_cast<const char*>(dds.data()), std::streamsize(dds.size()));
     old = std::filesystem::current_path();
     std::filesystem::current_path(dir);
   }
@@ -184,7 +192,7 @@ TEST_F(ModelFiles, TexturesAreReadBesideTheModel) {
   ASSERT_GT(model, 0);
   const ModelGeometry* g = GetModelGeometry(model);
   ASSERT_NE(g, nullptr);
-  ASSERT_EQ(g->textures.size(), 2u);
+  ASSERT_EQ(g->textures.size(), 3u);
   EXPECT_FALSE(g->textures[0].usedFallback);
   EXPECT_EQ(g->textures[0].image->width, 2);
   EXPECT_EQ(g->textures[0].image->rgba[5], 255);  // green of the second pixel
@@ -192,6 +200,11 @@ TEST_F(ModelFiles, TexturesAreReadBesideTheModel) {
   EXPECT_TRUE(g->materials[0].translucent);        // from the picture's alpha
   EXPECT_TRUE(g->textures[1].usedFallback);        // a missing picture is not a failure
   EXPECT_FALSE(g->materials[1].translucent);
+  // The same colour picture with an alpha plane is a texture of its own.
+  EXPECT_EQ(g->materials[2].diffuseTexture, 2);
+  EXPECT_EQ(g->textures[2].image->rgba[3], 0);
+  EXPECT_EQ(g->textures[2].image->rgba[7], 255);
+  EXPECT_TRUE(g->materials[2].translucent);
   DeleteModel(model);
 }
 
