@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <unordered_map>
 
@@ -285,4 +286,33 @@ int DrawGlyphText(CpuImage* image, GlyphFont& font, int x, int y, std::string_vi
     width = n > 0 ? pen - x + font.spec.edgeSize : 0;
   }
   return width;
+}
+
+namespace {
+std::shared_ptr<GlyphFont> ToolFont(int size, int edgeSize) {
+  static std::mutex mutex;
+  static std::map<std::pair<int, int>, std::shared_ptr<GlyphFont>> fonts;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto& f = fonts[{size, edgeSize}];
+  if (!f) {
+    GlyphFontSpec spec;
+    spec.size = size;
+    spec.thickness = 9;
+    spec.antiAliased = true;
+    spec.edgeSize = edgeSize;
+    f = OpenGlyphFont(spec);
+  }
+  return f;
+}
+}  // namespace
+
+int DrawTextToImage(CpuImage* image, int x, int y, std::string_view utf8, int size, PackedColor color, int edgeSize,
+                    PackedColor edgeColor) {
+  auto f = ToolFont(size, edgeSize);
+  return f ? DrawGlyphText(image, *f, x, y, utf8, color, edgeColor) : -1;
+}
+
+int MeasureTextForImage(std::string_view utf8, int size, int edgeSize) {
+  auto f = ToolFont(size, edgeSize);
+  return f ? MeasureGlyphText(*f, utf8) : -1;
 }

@@ -47,6 +47,12 @@ int MeasureGlyphText(GlyphFont& font, std::string_view utf8, int maxChars = -1);
 int DrawGlyphText(CpuImage* image, GlyphFont& font, int x, int y, std::string_view utf8,
                   PackedColor color, PackedColor edgeColor = 0);
 
+// One-call forms for tools: a bold, anti-aliased font of the size (edge in pixels), kept for
+// the process. DrawTextToImage returns the width drawn, MeasureTextForImage the same without drawing.
+int DrawTextToImage(CpuImage* image, int x, int y, std::string_view utf8, int size, PackedColor color,
+                    int edgeSize = 0, PackedColor edgeColor = 0);
+int MeasureTextForImage(std::string_view utf8, int size, int edgeSize = 0);
+
 // UTF-8 decoding shared by the text code: a bad byte gives U+FFFD and counts as one character.
 char32_t DecodeUtf8(std::string_view text, size_t* pos);
 int CountUtf8CodePoints(std::string_view text);
