@@ -100,9 +100,9 @@ void ReleaseInstanceLock() {
   }
 }
 
-// The program's icon: a round badge with the title's first letter.
+// The program's icon (one 256 x 256 picture): a round badge with the title's first letter.
 SDL_Surface* MakeIcon() {
-  const int n = 64;
+  const int n = 256;
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, n, n, 32, SDL_PIXELFORMAT_RGBA32);
   if (!s) return nullptr;
   CpuImage img;
@@ -115,15 +115,15 @@ SDL_Surface* MakeIcon() {
       double a = std::clamp(n / 2.0 - 1 - d, 0.0, 1.0);
       uint8_t* p = &img.rgba[(size_t(y) * n + x) * 4];
       p[0] = 0;
-      p[1] = uint8_t(150 + y);
+      p[1] = uint8_t(150 + y * 100 / n);
       p[2] = 220;
       p[3] = uint8_t(a * 255);
     }
   }
   GlyphFontSpec spec;
-  spec.size = 44;
+  spec.size = n * 11 / 16;
   spec.thickness = 9;
-  spec.edgeSize = 2;
+  spec.edgeSize = n / 32;
   if (auto font = OpenGlyphFont(spec)) {
     int w = MeasureGlyphText(*font, "ク");
     DrawGlyphText(&img, *font, (n - w) / 2, (n - GetGlyphLineHeight(*font)) / 2, "ク", 0xFFFFFF, 0x204060);

@@ -24,6 +24,8 @@ class GlTest : public ::testing::Test {
     oldDir_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
     SetScreenMode(kW, kH, 32, 60);
+    SetWindowCaption("クルリナ2 ver.1.16");
+    SetWindowIcon(101);
     ASSERT_EQ(InitializeKit(), 0);
     SetDrawFilterMode(0);
     SetBlendMode(BlendMode::None, 0);
