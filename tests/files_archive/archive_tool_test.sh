@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# archive-tool: pack then extract gives the same tree (Japanese names, empty files and folders,
+# one big file, 500 files); verify accepts what pack writes and refuses a truncated copy.
+set -euo pipefail
+tool="$1"
+big_mb="${2:-20}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+src="$work/src"
+mkdir -p "$src/データ/サブ" "$src/Empty"
+for i in $(seq 0 499); do
+  d="$src/dir$((i % 10))"
+  mkdir -p "$d"
+  head -n $((i % 40)) < <(yes "line $i kart course") > "$d/file$i.txt"
+done
+printf '日本語のファイル\n%.0s' $(seq 1 50) > "$src/データ/サブ/テスト.txt"
+: > "$src/empty.bin"
+: > "$src/データ/空.bin"
+head -c $((big_mb * 1024 * 1024 / 2)) /dev/urandom > "$src/big.bin"
+head -c $((big_mb * 1024 * 1024 / 2)) < <(yes "kart ") >> "$src/big.bin"
+for v in 0 6; do
+  "$tool" pack "$src" "$work/v$v.bin" --version "$v"
+  "$tool" verify "$work/v$v.bin" > /dev/null
+done
+"$tool" extract "$work/v6.bin" "$work/out6"
+diff -r "$src" "$work/out6"
+"$tool" extract "$work/v0.bin" "$work/out0"
+diff -r "$src" "$work/out0"
+"$tool" pack "$src" "$work/u16.bin" --codepage utf16 --store --fallback-key
+"$tool" extract "$work/u16.bin" "$work/out16"
+diff -r "$src" "$work/out16"
+head -c 100000 "$work/v6.bin" > "$work/cut.bin"
+if "$tool" verify "$work/cut.bin" 2> "$work/err.txt"; then
+  echo "verify accepted a truncated archive"; exit 1
+fi
+grep -q "cannot open as an archive" "$work/err.txt"
+if "$tool" verify "$work/missing.bin" 2> /dev/null; then
+  echo "verify accepted a missing file"; exit 1
+fi
+echo ok
