@@ -1,0 +1,507 @@
+// 3D drawing read back from the back buffer: projection, orientation, shadows, spot lights,
+// blending, frames, transforms, materials and the handle rules.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kit/camera.h"
+#include "kit/draw2d.h"
+#include "kit/light.h"
+#include "kit/math.h"
+#include "kit/model.h"
+#include "kit/system.h"
+#include "kit/testing.h"
+#include "model_object.h"
+#include "shapes.h"
+
+namespace {
+
+using namespace shapes;
+
+constexpr int kW = 96, kH = 64;
+
+struct Rgb {
+  int r, g, b;
+};
+
+class Render3D : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kit_3d_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    oldDir_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    SetScreenMode(kW, kH, 32, 60);
+    ASSERT_EQ(InitializeKit(), 0);
+    SelectDrawTarget(DrawTargetBackBuffer);
+    ClearScreen(nullptr);
+    SetDefaultLightDirection({0, -1, 0});
+    SetDefaultLightDiffuse({1, 1, 1, 1});
+  }
+  void TearDown() override {
+    ShutDownKit();
+    std::filesystem::current_path(oldDir_);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  void Grab() {
+    ASSERT_EQ(FlipScreen(), 0);
+    int w = 0, h = 0;
+    ASSERT_TRUE(ReadBackBufferForTesting(&w, &h, &pixels_));
+    ASSERT_EQ(w, kW);
+    ASSERT_EQ(h, kH);
+  }
+  Rgb Px(int x, int y) const {
+    const uint8_t* p = &pixels_[(size_t(y) * kW + x) * 4];
+    return {p[0], p[1], p[2]};
+  }
+  int Brightness(int x, int y) const {
+    Rgb c = Px(x, y);
+    return c.r + c.g + c.b;
+  }
+  // Centre of the pixels brighter than the threshold; false when there are none.
+  bool Centroid(float* cx, float* cy, int threshold = 300) const {
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        if (Brightness(x, y) > threshold) {
+          sx += x + 0.5;
+          sy += y + 0.5;
+          ++n;
+        }
+    if (n == 0) return false;
+    *cx = float(sx / n);
+    *cy = float(sy / n);
+    return true;
+  }
+  std::string dir_;
+  std::filesystem::path oldDir_;
+  std::vector<uint8_t> pixels_;
+};
+
+// A material that shows exactly its emissive colour (no lit part).
+ModelMaterial Glow(FloatColor emissive, float alpha = 1) {
+  ModelMaterial m;
+  m.diffuse = {0, 0, 0, alpha};
+  m.ambient = {0, 0, 0, 0};
+  m.emissive = emissive;
+  m.translucent = alpha < 1;
+  return m;
+}
+
+KitHandle GlowBox(Vector3 centre, float half, FloatColor colour) {
+  ModelMesh m;
+  AddBox(m, {centre.x - half, centre.y - half, centre.z - half}, {centre.x + half, centre.y + half, centre.z + half},
+         {1, 1, 1, 1});
+  return CreateModelFromGeometry(OneFrame({Glow(colour)}, {m}));
+}
+
+// A square in the plane z = z facing -z (toward a camera at the origin looking +z).
+ModelMesh FacingQuad(float x0, float y0, float x1, float y1, float z) {
+  ModelMesh m;
+  AddQuad(m, {x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}, {0, 0, -1}, {1, 1, 1, 1});
+  return m;
+}
+
+// A floor square at y = 0 facing up.
+ModelMesh Floor(float half, FloatColor colour = {1, 1, 1, 1}) {
+  ModelMesh m;
+  AddQuad(m, {-half, 0, -half}, {half, 0, -half}, {half, 0, half}, {-half, 0, half}, {0, 1, 0}, colour);
+  return m;
+}
+
+ModelMaterial Matte(FloatColor diffuse) {
+  ModelMaterial m;
+  m.diffuse = diffuse;
+  m.ambient = {0, 0, 0, 0};
+  return m;
+}
+
+void TopDownCamera(float size) {
+  SetOrthographicCamera(size);
+  SetCameraPose({0, 100, 0}, 1.5707964f, 0, 0);
+}
+
+TEST_F(Render3D, MarkerLandsWhereConvertWorldToScreenSays) {
+  struct Case {
+    const char* name;
+    bool ortho;
+    Vector3 eye;
+    float vertical, horizontal, twist;
+    Vector3 point;
+  } cases[] = {
+      {"ahead", false, {0, 0, 0}, 0, 0, 0, {4, 3, 30}},
+      {"turned", false, {5, 2, -3}, 0, 0.7f, 0, {20, -1, 25}},
+      {"looking down", false, {0, 20, -10}, 0.5f, 0, 0, {-6, 2, 20}},
+      {"chase pose", false, {10, 20, -40}, 0.2f, -0.4f, 0, {-3, 4, 0}},
+      {"twisted", false, {0, 0, 0}, 0, 0, 0.4f, {6, 2, 30}},
+      {"map view", true, {0, 800, 0}, 1.5707964f, 0, 0, {15, 0, -10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KitHandle box = GlowBox(c.point, 0.6f, {1, 1, 1, 1});
+    SelectDrawTarget(DrawTargetBackBuffer);
+    ClearScreen(nullptr);
+    SetCameraClipDistances(5, 100000);
+    if (c.ortho) SetOrthographicCamera(60);
+    SetCameraPose(c.eye, c.vertical, c.horizontal, c.twist);
+    ASSERT_EQ(DrawModel(box), 0);
+    Vector3 s = ConvertWorldToScreen(c.point);
+    Grab();
+    float cx = 0, cy = 0;
+    ASSERT_TRUE(Centroid(&cx, &cy));
+    EXPECT_NEAR(cx, s.x, 1.0f);
+    EXPECT_NEAR(cy, s.y, 1.0f);
+    EXPECT_GT(s.z, 0.0f);
+    EXPECT_LT(s.z, 1.0f);
+    DeleteModel(box);
+  }
+}
+
+TEST_F(Render3D, DefaultCameraLooksAlongZWithXRightAndYUp) {
+  SetCameraPose({0, 50, 0}, 1.0f, 2.0f, 0);  // undone by the target selection below
+  SetOrthographicCamera(10);
+  SelectDrawTarget(DrawTargetBackBuffer);
+  Vector3 centre = ConvertWorldToScreen({0, 0, 30});
+  EXPECT_NEAR(centre.x, kW / 2.0f, 1e-3f);
+  EXPECT_NEAR(centre.y, kH / 2.0f, 1e-3f);
+  // 60 degrees vertically: the top edge of the picture is at y = z tan 30.
+  Vector3 top = ConvertWorldToScreen({0, 30 * std::tan(0.5235988f), 30});
+  EXPECT_NEAR(top.y, 0.0f, 1e-2f);
+
+  KitHandle right = GlowBox({8, 0, 30}, 1, {1, 0, 0, 1});
+  KitHandle up = GlowBox({0, 6, 30}, 1, {0, 1, 0, 1});
+  DrawModel(right);
+  DrawModel(up);
+  Grab();
+  int rx = -1, uy = -1;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      if (Px(x, y).r > 200) rx = x;
+      if (Px(x, y).g > 200) uy = y;
+    }
+  EXPECT_GT(rx, kW / 2);
+  EXPECT_GE(uy, 0);
+  EXPECT_LT(uy, kH / 2);
+
+  // Horizontal angle pi/2 looks along +x; a positive vertical angle looks down.
+  SetCameraPose({0, 0, 0}, 0, 1.5707964f, 0);
+  Vector3 ahead = ConvertWorldToScreen({30, 0, 0});
+  EXPECT_NEAR(ahead.x, kW / 2.0f, 1e-2f);
+  SetCameraPose({0, 0, 0}, 0.3f, 0, 0);
+  EXPECT_LT(ConvertWorldToScreen({0, 0, 30}).y, kH / 2.0f);
+}
+
+TEST_F(Render3D, ShadowDarkensTheFloorOnlyWhileAttached) {
+  KitHandle floor = CreateModelFromGeometry(OneFrame({Matte({0.8f, 0.8f, 0.8f, 1})}, {Floor(30)}));
+  ModelMesh boxMesh;
+  AddBox(boxMesh, {-4, 6, -4}, {4, 10, 4}, {1, 1, 1, 1});
+  KitHandle box = CreateModelFromGeometry(OneFrame({Matte({1, 1, 1, 1})}, {boxMesh}));
+  KitHandle map = CreateShadowMap(4096, 4096);  // more than the cap: still made
+  ASSERT_GT(map, 0);
+  ASSERT_EQ(SetShadowMapDirection(map, {0, -1, 0}), 0);
+  ASSERT_EQ(SetShadowMapArea(map, {-30, -1, -30}, {30, 20, 30}), 0);
+  ASSERT_EQ(BeginShadowMapDrawing(map), 0);
+  EXPECT_EQ(DrawModel(floor), 0);
+  EXPECT_EQ(DrawModel(box), 0);
+  ASSERT_EQ(EndShadowMapDrawing(), 0);
+  EXPECT_EQ(EndShadowMapDrawing(), -1);
+
+  TopDownCamera(60);
+  const int cx = kW / 2, cy = kH / 2, ox = kW / 2 + 20;  // under the box; open floor
+  ASSERT_EQ(AttachShadowMap(0, map), 0);
+  DrawModel(floor);
+  ASSERT_EQ(AttachShadowMap(0, -1), 0);
+  Grab();
+  const int shadowed = Brightness(cx, cy), open = Brightness(ox, cy);
+  EXPECT_LT(shadowed, open * 6 / 10);
+  EXPECT_GT(shadowed, 0);  // the ambient part stays
+
+  ClearScreen(nullptr);
+  TopDownCamera(60);
+  DrawModel(floor);  // detached: no shadow
+  Grab();
+  EXPECT_NEAR(Brightness(cx, cy), open, 3);
+
+  // A deleted map no longer darkens anything, even while its handle is attached.
+  ClearScreen(nullptr);
+  TopDownCamera(60);
+  ASSERT_EQ(AttachShadowMap(0, map), 0);
+  ASSERT_EQ(DeleteHandle(map), 0);
+  DrawModel(floor);
+  Grab();
+  EXPECT_NEAR(Brightness(cx, cy), open, 3);
+  EXPECT_EQ(AttachShadowMap(0, map), -1);
+  EXPECT_EQ(AttachShadowMap(1, -1), -1);
+}
+
+TEST_F(Render3D, SpotLightBrightensItsConeWithItsAttenuation) {
+  KitHandle floor = CreateModelFromGeometry(OneFrame({Matte({0.5f, 0.5f, 0.5f, 1})}, {Floor(40)}));
+  SetDefaultLightDiffuse({0, 0, 0, 0});  // only the ambient part and the spot light
+  // Spot 20 above the floor looking down; its 60-degree cone meets the floor 11.5 from the centre.
+  struct Case {
+    float a0, a1, a2;
+    int centre;  // expected channel value at the centre
+  } cases[] = {
+      {1, 0, 0, 166},        // 0.5 * (0.3 + 1)
+      {0, 0.1f, 0, 102},     // 1 / (0.1 * 20) = 0.5: 0.5 * (0.3 + 0.5)
+      {0, 0, 0.0025f, 166},  // 0.0025 * 20^2 = 1
+      {0, 0, 0, 255},        // denominator held above zero: saturated, not NaN
+  };
+  const int ambient = 38;  // 0.5 * 0.3
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.a0 << " " << c.a1 << " " << c.a2);
+    KitHandle spot = CreateSpotLight({0, 20, 0}, {0, -2, 0}, 1.0471976f, 0.5235988f, 1000, c.a0, c.a1, c.a2);
+    ASSERT_GT(spot, 0);
+    ClearScreen(nullptr);
+    TopDownCamera(60);
+    DrawModel(floor);
+    Grab();
+    EXPECT_NEAR(Px(kW / 2, kH / 2).r, c.centre, 3);
+    EXPECT_NEAR(Px(kW / 2 + 16, kH / 2).r, ambient, 2);  // 15 from the centre: outside the cone
+    ASSERT_EQ(SetLightEnabledByHandle(spot, 0), 0);
+    ClearScreen(nullptr);
+    TopDownCamera(60);
+    DrawModel(floor);
+    Grab();
+    EXPECT_NEAR(Px(kW / 2, kH / 2).r, ambient, 2);
+    ASSERT_EQ(DeleteLight(spot), 0);
+    EXPECT_EQ(DeleteLight(spot), -1);
+  }
+
+  // Moved and turned, the cone follows.
+  KitHandle spot = CreateSpotLight({0, 20, 0}, {0, -1, 0}, 1.0471976f, 0.5235988f, 1000, 1, 0, 0);
+  ASSERT_EQ(SetLightPositionByHandle(spot, {20, 20, 0}), 0);
+  ClearScreen(nullptr);
+  TopDownCamera(60);
+  DrawModel(floor);
+  Grab();
+  const int px = kW / 2 + int(20 * kH / 60.0f);
+  EXPECT_NEAR(Px(px, kH / 2).r, 166, 3);
+  EXPECT_NEAR(Px(kW / 2, kH / 2).r, ambient, 2);
+  ASSERT_EQ(SetLightDirectionByHandle(spot, {-1, -1, 0}), 0);  // now aimed at the centre
+  ClearScreen(nullptr);
+  TopDownCamera(60);
+  DrawModel(floor);
+  Grab();
+  EXPECT_GT(Px(kW / 2, kH / 2).r, ambient + 20);
+  EXPECT_NEAR(Px(px, kH / 2).r, ambient, 2);
+}
+
+TEST_F(Render3D, OpacityBlendsAndTranslucentMeshesComeAfterOpaqueOnes) {
+  KitHandle back = CreateModelFromGeometry(OneFrame({Glow({0, 0, 1, 1})}, {FacingQuad(-20, -20, 20, 20, 40)}));
+  KitHandle front = CreateModelFromGeometry(OneFrame({Glow({1, 0, 0, 1})}, {FacingQuad(-5, -5, 5, 5, 20)}));
+  DrawModel(back);
+  ASSERT_EQ(SetModelOpacity(front, 0.5f), 0);
+  DrawModel(front);
+  Grab();
+  Rgb c = Px(kW / 2, kH / 2);
+  EXPECT_NEAR(c.r, 128, 2);
+  EXPECT_EQ(c.g, 0);
+  EXPECT_NEAR(c.b, 128, 2);
+
+  // One model, its translucent mesh first in the file and nearer: still blended over the other.
+  ClearScreen(nullptr);
+  KitHandle both = CreateModelFromGeometry(OneFrame({Glow({1, 0, 0, 1}, 0.5f), Glow({0, 0, 1, 1})},
+                                                    {FacingQuad(-5, -5, 5, 5, 20), FacingQuad(-20, -20, 20, 20, 40)}));
+  DrawModel(both);
+  Grab();
+  c = Px(kW / 2, kH / 2);
+  EXPECT_NEAR(c.r, 128, 2);
+  EXPECT_NEAR(c.b, 128, 2);
+}
+
+TEST_F(Render3D, DrawModelFrameDrawsOnlyThatFrameAtItsPlace) {
+  ModelGeometry g = OneFrame({Glow({1, 0, 0, 1}), Glow({0, 1, 0, 1})}, {FacingQuad(-12, -3, -6, 3, 30)});
+  ModelFrame second;
+  ModelMesh m = FacingQuad(-3, -3, 3, 3, 30);
+  m.material = 1;
+  second.meshes.push_back(m);
+  second.worldMatrix = MakeTranslationMatrix({9, 0, 0});  // its place in the model
+  g.frames.push_back(second);
+  KitHandle model = CreateModelFromGeometry(std::move(g));
+  const int leftX = int(ConvertWorldToScreen({-9, 0, 30}).x), rightX = int(ConvertWorldToScreen({9, 0, 30}).x);
+
+  ASSERT_EQ(DrawModelFrame(model, 1), 0);
+  Grab();
+  EXPECT_EQ(Brightness(leftX, kH / 2), 0);
+  EXPECT_EQ(Px(rightX, kH / 2).g, 255);
+
+  ClearScreen(nullptr);
+  ASSERT_EQ(DrawModel(model), 0);
+  Grab();
+  EXPECT_EQ(Px(leftX, kH / 2).r, 255);
+  EXPECT_EQ(Px(rightX, kH / 2).g, 255);
+
+  EXPECT_EQ(DrawModelFrame(model, 2), -1);
+  EXPECT_EQ(DrawModelFrame(model, -1), -1);
+}
+
+TEST_F(Render3D, RotationSetAfterAMatrixReplacesIt) {
+  // A marker 10 along the model's own +x.
+  KitHandle marker = GlowBox({10, 0, 0}, 1, {1, 1, 1, 1});
+  SetCameraPose({0, 0, -40}, 0, 0, 0);
+  struct Case {
+    const char* name;
+    bool matrix, rotationAfter;
+    Vector3 expected;  // world position of the marker
+  } cases[] = {
+      {"matrix", true, false, {0, 0, -10}},               // MakeRotationY(pi/2) takes +x to -z
+      {"matrix then rotation", true, true, {0, 10, 0}},   // rotation about z by pi/2: +x to +y
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetModelPosition(marker, {0, 0, 0});
+    if (c.matrix) SetModelMatrix(marker, MakeRotationY(1.5707964f));
+    if (c.rotationAfter) SetModelRotation(marker, {0, 0, 1.5707964f});
+    ClearScreen(nullptr);
+    DrawModel(marker);
+    Vector3 s = ConvertWorldToScreen(c.expected);
+    Grab();
+    float cx = 0, cy = 0;
+    ASSERT_TRUE(Centroid(&cx, &cy));
+    EXPECT_NEAR(cx, s.x, 1.0f);
+    EXPECT_NEAR(cy, s.y, 1.0f);
+  }
+}
+
+TEST_F(Render3D, MaterialColoursVertexColoursAndEmissiveOverride) {
+  // Diffuse red, vertex colour green; lit straight on by a white light.
+  ModelMesh m = FacingQuad(-20, -20, 20, 20, 30);
+  for (auto& v : m.vertices) v.color = {0, 1, 0, 1};
+  KitHandle model = CreateModelFromGeometry(OneFrame({Matte({1, 0, 0, 1})}, {m}));
+  SetDefaultLightDirection({0, 0, 1});
+  struct Case {
+    const char* name;
+    int vertexDiffuse;
+    bool emissive;
+    Rgb want;
+  } cases[] = {
+      {"material diffuse", 0, false, {255, 0, 0}},
+      {"vertex colours", 1, false, {0, 255, 0}},
+      {"emissive override", 0, true, {255, 0, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetModelUseVertexDiffuse(model, c.vertexDiffuse);
+    if (c.emissive) {
+      ASSERT_EQ(SetMaterialEmissiveColor(model, 0, {0, 0, 1, 1}), 0);
+    }
+    ClearScreen(nullptr);
+    DrawModel(model);
+    Grab();
+    Rgb px = Px(kW / 2, kH / 2);
+    EXPECT_NEAR(px.r, c.want.r, 2);
+    EXPECT_NEAR(px.g, c.want.g, 2);
+    EXPECT_NEAR(px.b, c.want.b, 2);
+  }
+  EXPECT_EQ(SetMaterialEmissiveColor(model, 1, {0, 0, 1, 1}), -1);
+}
+
+TEST_F(Render3D, TextureFilterPerModel) {
+  // A black and a white texel stretched across the screen: nearest keeps the edge hard.
+  auto img = std::make_shared<CpuImage>();
+  img->width = 2;
+  img->height = 1;
+  img->rgba = {0, 0, 0, 255, 255, 255, 255, 255};
+  ModelMesh m = FacingQuad(-30, -20, 30, 20, 20);
+  ModelGeometry g = OneFrame({Glow({0, 0, 0, 1})}, {m});
+  g.materials[0].diffuse = {1, 1, 1, 1};
+  g.materials[0].diffuseTexture = 0;
+  ModelTexture t;
+  t.image = img;
+  t.filter = 1;
+  t.addressU = t.addressV = 2;
+  g.textures.push_back(t);
+  KitHandle model = CreateModelFromGeometry(std::move(g));
+  SetDefaultLightDirection({0, 0, 1});
+  SetDefaultLightDiffuse({0.7f, 0.7f, 0.7f, 1});  // with the ambient part: white texel gives 255
+  auto midValues = [&]() {
+    Grab();
+    int mids = 0;
+    for (int x = 0; x < kW; ++x) {
+      int v = Px(x, kH / 2).r;
+      if (v > 40 && v < 215) ++mids;
+    }
+    return mids;
+  };
+  DrawModel(model);
+  EXPECT_GT(midValues(), 4);  // bilinear as loaded: a ramp
+  ASSERT_EQ(SetModelTextureFilter(model, 0), 0);
+  ClearScreen(nullptr);
+  DrawModel(model);
+  EXPECT_EQ(midValues(), 0);
+}
+
+TEST_F(Render3D, BackFacesOfAnMqoBoxAreCulled) {
+  const char* text =
+      "Metasequoia Document\nFormat Text Ver 1.1\nMaterial 1 {\n\"m\" col(1 1 1 1) dif(0) amb(0) emi(1) spc(0) power(5)\n}\n"
+      "Object \"box\" {\n\tvertex 8 {\n-5 5 5\n-5 -5 5\n5 5 5\n5 -5 5\n5 5 -5\n5 -5 -5\n-5 5 -5\n-5 -5 -5\n\t}\n"
+      "\tface 6 {\n4 V(0 2 3 1) M(0)\n4 V(2 4 5 3) M(0)\n4 V(4 6 7 5) M(0)\n4 V(6 0 1 7) M(0)\n"
+      "4 V(6 4 2 0) M(0)\n4 V(1 3 5 7) M(0)\n\t}\n}\nEof\n";
+  ModelGeometry g;
+  ASSERT_EQ(ReadMqoModel(reinterpret_cast<const uint8_t*>(text), std::strlen(text), u"box.mqo", &g), 0);
+  KitHandle box = CreateModelFromGeometry(g);
+  SetCameraClipDistances(0.5f, 1000);
+  SetCameraPose({0, 0, -30}, 0, 0, 0);  // outside: the near faces show
+  DrawModel(box);
+  Grab();
+  EXPECT_GT(Brightness(kW / 2, kH / 2), 600);
+
+  ClearScreen(nullptr);
+  SetCameraClipDistances(0.5f, 1000);
+  SetCameraPose({0, 0, 0}, 0, 0, 0);  // inside: every face turns its back
+  DrawModel(box);
+  Grab();
+  EXPECT_EQ(Brightness(kW / 2, kH / 2), 0);
+
+  ModelGeometry twoSided = g;
+  for (auto& m : twoSided.materials) m.doubleSided = true;
+  KitHandle open = CreateModelFromGeometry(twoSided);
+  ClearScreen(nullptr);
+  SetCameraClipDistances(0.5f, 1000);
+  SetCameraPose({0, 0, 0}, 0, 0, 0);
+  DrawModel(open);
+  Grab();
+  EXPECT_GT(Brightness(kW / 2, kH / 2), 600);
+}
+
+TEST_F(Render3D, WrongHandlesAreRefused) {
+  KitHandle model = GlowBox({0, 0, 30}, 1, {1, 1, 1, 1});
+  KitHandle light = CreateSpotLight({0, 0, 0}, {0, 0, 1}, 1, 0.5f, 100, 1, 0, 0);
+  ASSERT_GT(light, 0);
+  for (KitHandle h : {KitHandle(0), KitHandle(-1), light}) {
+    EXPECT_EQ(DrawModel(h), -1);
+    EXPECT_EQ(DrawModelFrame(h, 0), -1);
+  }
+  for (KitHandle h : {KitHandle(0), KitHandle(-1), model}) {
+    EXPECT_EQ(SetLightEnabledByHandle(h, 1), -1);
+    EXPECT_EQ(SetLightPositionByHandle(h, {}), -1);
+    EXPECT_EQ(SetLightDirectionByHandle(h, {0, 1, 0}), -1);
+    EXPECT_EQ(DeleteLight(h), -1);
+    EXPECT_EQ(SetShadowMapDirection(h, {0, -1, 0}), -1);
+    EXPECT_EQ(SetShadowMapArea(h, {}, {1, 1, 1}), -1);
+    EXPECT_EQ(BeginShadowMapDrawing(h), -1);
+  }
+  EXPECT_EQ(AttachShadowMap(0, 0), -1);
+  EXPECT_EQ(AttachShadowMap(0, model), -1);
+  EXPECT_EQ(AttachShadowMap(0, -1), 0);  // detaching is always fine
+  EXPECT_EQ(CreateShadowMap(0, 16), -1);
+  EXPECT_EQ(SetDefaultLightDirection({0, 0, 0}), -1);
+  EXPECT_EQ(SetLightDirectionByHandle(light, {0, 0, 0}), -1);
+  EXPECT_EQ(SetCameraClipDistances(10, 5), -1);
+  EXPECT_EQ(SetOrthographicCamera(0), -1);
+  // The model is still drawable after all that.
+  EXPECT_EQ(DrawModel(model), 0);
+}
+
+}  // namespace
