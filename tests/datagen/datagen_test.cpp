@@ -26,15 +26,41 @@ namespace {
 namespace fs = std::filesystem;
 using datagen::FileSet;
 
+// Each test process generates only the part it looks at (every test is its own process).
+const FileSet& Pictures() {
+  static const FileSet files = [] {
+    FileSet f;
+    datagen::GeneratePictures(&f, nullptr);
+    return f;
+  }();
+  return files;
+}
+const FileSet& Sounds() {
+  static const FileSet files = [] {
+    FileSet f;
+    datagen::GenerateSounds(&f);
+    return f;
+  }();
+  return files;
+}
+const FileSet& Models() {
+  static const FileSet files = [] {
+    FileSet f;
+    datagen::GenerateModels(&f, nullptr);
+    return f;
+  }();
+  return files;
+}
 const FileSet& Generated() {
   static const FileSet files = datagen::GenerateAll(nullptr);
   return files;
 }
 
-const std::vector<uint8_t>* Find(const std::string& path) {
-  auto it = Generated().find(path);
-  return it == Generated().end() ? nullptr : &it->second;
+const std::vector<uint8_t>* FindIn(const FileSet& set, const std::string& path) {
+  auto it = set.find(path);
+  return it == set.end() ? nullptr : &it->second;
 }
+
 
 std::vector<std::string> EveryTablePath() {
   std::vector<std::string> paths;
@@ -67,17 +93,6 @@ TEST(DatagenTables, HoldEveryAssetOfTheGame) {
   EXPECT_EQ(datagen::kSoundFiles.size(), 20u);
 }
 
-TEST(DatagenFiles, EveryTablePathIsGeneratedAndNothingElse) {
-  std::set<std::string> expected;
-  for (const std::string& p : EveryTablePath()) {
-    expected.insert(p);
-    const auto* bytes = Find(p);
-    ASSERT_NE(bytes, nullptr) << p;
-    EXPECT_FALSE(bytes->empty()) << p;
-  }
-  for (const auto& [path, bytes] : Generated()) EXPECT_TRUE(expected.count(path)) << "unexpected " << path;
-}
-
 struct PictureCase {
   std::string path;
   int w, h;
@@ -106,7 +121,7 @@ TEST(DatagenPictures, DecodeAtTheirSizeWithEveryCellInsideAndDrawn) {
   std::set<uint32_t> fourCCs;
   for (const PictureCase& pc : EveryPicture()) {
     SCOPED_TRACE(pc.path);
-    const auto* bytes = Find(pc.path);
+    const auto* bytes = FindIn(Pictures(), pc.path);
     ASSERT_NE(bytes, nullptr);
     ASSERT_GE(bytes->size(), 128u);
     fourCCs.insert(uint32_t((*bytes)[84]) | uint32_t((*bytes)[85]) << 8 | uint32_t((*bytes)[86]) << 16 |
@@ -164,7 +179,7 @@ TEST(DatagenPictures, LargeLayoutDoublesSmallExceptWhereTheScreensSayOtherwise) 
 TEST(DatagenModels, ReadWithTheMv1ReaderAndHaveWhatTheRaceDraws) {
   for (const datagen::ModelFile& f : datagen::ModelFiles()) {
     SCOPED_TRACE(f.path);
-    const auto* bytes = Find(f.path);
+    const auto* bytes = FindIn(Models(), f.path);
     ASSERT_NE(bytes, nullptr);
     ModelGeometry g;
     ASSERT_EQ(ReadMv1ModelFile(bytes->data(), bytes->size(), u"model.mv1", &g), 0);
@@ -207,7 +222,7 @@ TEST(DatagenModels, ReadWithTheMv1ReaderAndHaveWhatTheRaceDraws) {
 TEST(DatagenModels, LightFiguresHaveFewerTrianglesThanTheFullOnes) {
   auto count = [](const std::string& path) {
     ModelGeometry g;
-    const auto* bytes = Find(path);
+    const auto* bytes = FindIn(Models(), path);
     if (!bytes || ReadMv1ModelFile(bytes->data(), bytes->size(), u"m.mv1", &g) != 0) return size_t(0);
     size_t n = 0;
     for (const auto& f : g.frames)
@@ -227,7 +242,7 @@ TEST(DatagenModels, LightFiguresHaveFewerTrianglesThanTheFullOnes) {
 TEST(DatagenModels, FitTheRadiiTheRaceUses) {
   auto extent = [](const std::string& path, float* radiusXZ, float* height) {
     ModelGeometry g;
-    const auto* bytes = Find(path);
+    const auto* bytes = FindIn(Models(), path);
     ASSERT_NE(bytes, nullptr);
     ASSERT_EQ(ReadMv1ModelFile(bytes->data(), bytes->size(), u"m.mv1", &g), 0);
     float r = 0, y0 = 1e9f, y1 = -1e9f;
@@ -259,7 +274,7 @@ TEST(DatagenModels, FitTheRadiiTheRaceUses) {
 TEST(DatagenSounds, DecodeAt44100HzAndLoopingOnesJoinCleanly) {
   for (const datagen::SoundFile& f : datagen::kSoundFiles) {
     SCOPED_TRACE(f.path);
-    const auto* bytes = Find(f.path);
+    const auto* bytes = FindIn(Sounds(), f.path);
     ASSERT_NE(bytes, nullptr);
     SoundData d;
     ASSERT_TRUE(DecodeSoundFile(bytes->data(), bytes->size(), &d));
@@ -312,7 +327,14 @@ class DatagenKitLoading : public ::testing::Test {
   fs::path old_, dir_;
 };
 
-TEST_F(DatagenKitLoading, EveryPathLoadsWithTheKitsLoaders) {
+TEST_F(DatagenKitLoading, EveryTablePathIsGeneratedAndLoadsWithTheKitsLoaders) {
+  std::set<std::string> expected;
+  for (const std::string& p : EveryTablePath()) {
+    expected.insert(p);
+    EXPECT_TRUE(Generated().count(p)) << "missing " << p;
+  }
+  for (const auto& [path, bytes] : Generated()) EXPECT_TRUE(expected.count(path)) << "unexpected " << path;
+
   for (const auto& e : datagen::kModelSlots) {
     KitHandle m = LoadModel(e.path);
     EXPECT_GT(m, 0) << e.path;

@@ -53,7 +53,7 @@ std::vector<uint8_t> EncodeMp3(const std::vector<float>& samples, int channels, 
   lame_set_num_channels(lame, channels);
   lame_set_mode(lame, channels == 1 ? MONO : JOINT_STEREO);
   lame_set_brate(lame, kbps);
-  lame_set_quality(lame, 5);
+  lame_set_quality(lame, 7);
   lame_set_bWriteVbrTag(lame, 1);  // the Info frame carries the encoder delay and padding
   lame_set_write_id3tag_automatic(lame, 0);
   if (lame_init_params(lame) < 0) {

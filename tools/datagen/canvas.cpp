@@ -161,14 +161,12 @@ void Canvas::RadialGradient(float cx, float cy, float r, Rgba inner, Rgba outer)
     }
 }
 
-void Canvas::FillSdf(float x0, float y0, float x1, float y1, const std::function<float(float, float)>& sdf,
-                     Rgba c) {
-  int ix0 = std::max(cx0_, int(std::floor(x0)) - 1), iy0 = std::max(cy0_, int(std::floor(y0)) - 1);
-  int ix1 = std::min(cx1_, int(std::ceil(x1)) + 1), iy1 = std::min(cy1_, int(std::ceil(y1)) + 1);
-  for (int py = iy0; py < iy1; ++py)
-    for (int px = ix0; px < ix1; ++px) {
-      float d = sdf(px + 0.5f, py + 0.5f);
-      float cov = std::clamp(0.5f - d, 0.0f, 1.0f);
+void Canvas::DiagonalStripes(float period, float width, float slope, Rgba c) {
+  for (int py = cy0_; py < cy1_; ++py)
+    for (int px = cx0_; px < cx1_; ++px) {
+      float u = std::fmod(px + 0.5f + (py + 0.5f) * slope, period);
+      if (u < 0) u += period;
+      float cov = std::clamp(width * 0.5f + 0.5f - std::fabs(u - width * 0.5f), 0.0f, 1.0f);
       if (cov > 0) Blend(px, py, c, cov);
     }
 }

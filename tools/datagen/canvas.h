@@ -1,7 +1,6 @@
 #pragma once
 // RGBA drawing surface for the generated pictures: anti-aliased shapes by signed distance.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,8 +45,10 @@ class Canvas {
   void RadialGradient(float cx, float cy, float r, Rgba inner, Rgba outer);  // clipped disc
 
   // Signed-distance shapes (negative inside), edge anti-aliased over one pixel.
-  void FillSdf(float x0, float y0, float x1, float y1, const std::function<float(float, float)>& sdf,
-               Rgba c);
+  template <typename Sdf>
+  void FillSdf(float x0, float y0, float x1, float y1, const Sdf& sdf, Rgba c);
+  // Stripes of the given width every period pixels along x, leaning by slope (x per y).
+  void DiagonalStripes(float period, float width, float slope, Rgba c);
   void FillCircle(float cx, float cy, float r, Rgba c);
   void Ring(float cx, float cy, float r, float thickness, Rgba c);
   void FillEllipse(float cx, float cy, float rx, float ry, Rgba c);
@@ -67,6 +68,19 @@ class Canvas {
   int cx0_ = 0, cy0_ = 0, cx1_ = 0, cy1_ = 0;  // clip, exclusive max
   std::vector<uint8_t> px_;
 };
+
+template <typename Sdf>
+void Canvas::FillSdf(float x0, float y0, float x1, float y1, const Sdf& sdf, Rgba c) {
+  int ix0 = x0 < cx0_ ? cx0_ : int(x0) - 1, iy0 = y0 < cy0_ ? cy0_ : int(y0) - 1;
+  int ix1 = x1 + 2 > cx1_ ? cx1_ : int(x1) + 2, iy1 = y1 + 2 > cy1_ ? cy1_ : int(y1) + 2;
+  if (ix0 < cx0_) ix0 = cx0_;
+  if (iy0 < cy0_) iy0 = cy0_;
+  for (int py = iy0; py < iy1; ++py)
+    for (int px = ix0; px < ix1; ++px) {
+      float cov = 0.5f - sdf(px + 0.5f, py + 0.5f);
+      if (cov > 0) Blend(px, py, c, cov > 1 ? 1.0f : cov);
+    }
+}
 
 std::vector<Pt> StarPoints(float cx, float cy, float rOuter, float rInner, int points, float angle);
 std::vector<Pt> RegularPolygon(float cx, float cy, float r, int sides, float angle);

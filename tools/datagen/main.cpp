@@ -1,4 +1,6 @@
-// datagen OUTDIR [--preview DIR]: writes the sample data tree OUTDIR/Data/... and OUTDIR/Data.bin.
+// datagen OUTDIR [--preview DIR] [--tree]: generates every asset, packs it into OUTDIR/Data.bin
+// (checked by reading every file back), with --tree also as loose files OUTDIR/Data/..., and
+// with --preview PNG pictures of every texture and a contact sheet of the models.
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -26,25 +28,33 @@ bool MakeDirs(const std::string& path) {
 
 int main(int argc, char** argv) {
   std::string out, preview;
+  bool tree = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--preview") == 0 && i + 1 < argc) {
       preview = argv[++i];
+    } else if (std::strcmp(argv[i], "--tree") == 0) {
+      tree = true;
     } else if (out.empty()) {
       out = argv[i];
     } else {
-      std::fprintf(stderr, "usage: datagen OUTDIR [--preview DIR]\n");
+      std::fprintf(stderr, "usage: datagen OUTDIR [--preview DIR] [--tree]\n");
       return 2;
     }
   }
   if (out.empty()) {
-    std::fprintf(stderr, "usage: datagen OUTDIR [--preview DIR]\n");
+    std::fprintf(stderr, "usage: datagen OUTDIR [--preview DIR] [--tree]\n");
     return 2;
   }
   std::vector<datagen::Preview> previews;
   datagen::FileSet files = datagen::GenerateAll(preview.empty() ? nullptr : &previews);
 
-  // The plain tree beside the archive, for looking at and for tools.
+  if (!MakeDirs(out)) {
+    std::fprintf(stderr, "datagen: cannot make %s\n", out.c_str());
+    return 1;
+  }
+  // The game reads only Data.bin; the loose tree is for looking at and for tools.
   for (const auto& [path, bytes] : files) {
+    if (!tree) break;
     std::string p = out + "/" + path;
     for (char& ch : p)
       if (ch == '\\') ch = '/';

@@ -588,10 +588,7 @@ void PaintFrame(Canvas& c, const FrameTheme& t, float k, uint32_t seed) {
   const float W = 640 * k, H = 360 * k;
   c.VerticalGradient(0, 0, W, H, t.top, t.bottom);
   // Diagonal stripes and soft circles.
-  for (int i = -10; i < 40; ++i) {
-    float x = i * 40 * k;
-    c.FillPolygon({{x, 0}, {x + 18 * k, 0}, {x + 18 * k - H * 0.6f, H}, {x - H * 0.6f, H}}, RGB(255, 255, 255, 14));
-  }
+  c.DiagonalStripes(40 * k, 18 * k, 0.6f, RGB(255, 255, 255, 14));
   Lcg rng(seed);
   for (int i = 0; i < 14; ++i) {
     float x = rng.Next() * W, y = rng.Next() * H, r = (10 + rng.Next() * 40) * k;

@@ -127,20 +127,35 @@ void DrawText(Canvas& c, float x, float y, const std::string& utf8, const TextSt
   if (style.align == Align::Right) left = x - textW;
   int ox = int(std::lround(left)) - pad, oy = int(std::lround(y)) - pad;
   if (style.edge.a && style.edgeWidth > 0) {
+    // Spread every inked pixel over a disc of the edge width (max, not sum).
     float r = style.edgeWidth;
     int ir = int(std::ceil(r));
+    struct Tap {
+      int dx, dy;
+      float fall;
+    };
+    std::vector<Tap> taps;
+    for (int dy = -ir; dy <= ir; ++dy)
+      for (int dx = -ir; dx <= ir; ++dx) {
+        float fall = std::clamp(r + 0.5f - std::sqrt(float(dx * dx + dy * dy)), 0.0f, 1.0f);
+        if (fall > 0) taps.push_back({dx, dy, fall});
+      }
+    std::vector<float> edge(m.a.size(), 0.0f);
     for (int py = 0; py < m.h; ++py)
       for (int px = 0; px < m.w; ++px) {
-        float best = 0;
-        for (int dy = -ir; dy <= ir; ++dy)
-          for (int dx = -ir; dx <= ir; ++dx) {
-            int sx = px + dx, sy = py + dy;
-            if (sx < 0 || sy < 0 || sx >= m.w || sy >= m.h) continue;
-            float d = std::sqrt(float(dx * dx + dy * dy));
-            float fall = std::clamp(r + 0.5f - d, 0.0f, 1.0f);
-            best = std::max(best, m.a[size_t(sy) * m.w + sx] * fall);
-          }
-        if (best > 0) c.Blend(ox + px, oy + py, style.edge, best);
+        float a = m.a[size_t(py) * m.w + px];
+        if (a <= 0) continue;
+        for (const Tap& t : taps) {
+          int sx = px + t.dx, sy = py + t.dy;
+          if (sx < 0 || sy < 0 || sx >= m.w || sy >= m.h) continue;
+          float& e = edge[size_t(sy) * m.w + sx];
+          e = std::max(e, a * t.fall);
+        }
+      }
+    for (int py = 0; py < m.h; ++py)
+      for (int px = 0; px < m.w; ++px) {
+        float e = edge[size_t(py) * m.w + px];
+        if (e > 0) c.Blend(ox + px, oy + py, style.edge, e);
       }
   }
   for (int py = 0; py < m.h; ++py)
