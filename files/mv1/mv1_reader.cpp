@@ -1231,6 +1231,7 @@ bool Mv1Reader::BuildMeshes() {
     mesh.firstUv = static_cast<int32_t>(nextMeshUv_);
     mesh.firstFace = static_cast<int32_t>(nextFace_);
     nextMeshVertex_ += mesh.vertexCount;
+    b_->meshVertexBytes += uint64_t(mesh.vertexCount) * uint64_t(mesh.vertexSize);
     nextMeshUv_ += uint64_t(mesh.vertexCount) * mesh.uvSetCount * mesh.uvUnitCount;
     nextFace_ += mesh.faceCapacity;
     if (!MeshVertexData(m.U32(r + 72), &mesh, &b_->frames[mesh.frame])) return false;

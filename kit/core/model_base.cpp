@@ -212,6 +212,15 @@ bool BuildTriangleListVertices(ModelBase& base, int32_t listIndex) {
   const ModelBaseFrame* frame = FrameOfMesh(base, mesh);
   if (!frame) return false;
   const int32_t uvStride = mesh.uvSetCount * mesh.uvUnitCount;
+  // Bone offset times bone frame, once per bone of the frame.
+  std::vector<Matrix4> boneMatrices;
+  if (list.vertexType != 0 && frame->weightsPerPosition > 0) {
+    boneMatrices.resize(frame->skinBoneRefCount);
+    for (int32_t k = 0; k < frame->skinBoneRefCount; ++k) {
+      const ModelBaseSkinBone& bone = base.skinBones[base.skinBoneRefs[frame->skinBoneRefStart + k]];
+      boneMatrices[k] = MultiplyMatrices(BoneMatrix(bone), base.frames[bone.boneFrame].worldMatrix);
+    }
+  }
   for (int32_t i = 0; i < list.vertexCount; ++i) {
     uint32_t ref = base.listVertexRefs[list.firstVertexRef + i];
     if (ref >= static_cast<uint32_t>(mesh.vertexCount)) return false;
@@ -231,9 +240,7 @@ bool BuildTriangleListVertices(ModelBase& base, int32_t listIndex) {
         if (ws.bone < 0) break;
         if (ws.weight == 0) continue;
         if (ws.bone >= frame->skinBoneRefCount) return false;
-        int32_t boneNumber = base.skinBoneRefs[frame->skinBoneRefStart + ws.bone];
-        const ModelBaseSkinBone& bone = base.skinBones[boneNumber];
-        Matrix4 m = MultiplyMatrices(BoneMatrix(bone), base.frames[bone.boneFrame].worldMatrix);
+        const Matrix4& m = boneMatrices[ws.bone];
         skinnedP = AddVectors(skinnedP, ScaleVector(TransformPoint(p, m), ws.weight));
         skinnedN = AddVectors(skinnedN, ScaleVector(TransformDirection(n, m), ws.weight));
         total += ws.weight;

@@ -353,6 +353,7 @@ TEST(Mv1Meshes, VertexDataEncodings) {
     EXPECT_FLOAT_EQ(v[0].outline, c.outlineBits ? 1.0f : 0.0f);
     EXPECT_FLOAT_EQ(v[1].outline, 0.0f);
     EXPECT_EQ(b.meshes[0].vertexSize, 28);
+    EXPECT_EQ(b.meshVertexBytes, 3u * 28u);
     EXPECT_EQ(b.triangleLists[0].outlineIndexCount, 0);  // vertex 1 has no outline
   }
 }

@@ -260,6 +260,7 @@ struct ModelBase {
   int32_t batchDrawing = 0;
   bool batchPrepared = false;
   bool missingNormals = false;
+  uint64_t meshVertexBytes = 0;  // sum of vertexCount x vertexSize over the meshes
 
   std::vector<uint8_t> changeBlock1, changeBlock2;
   std::vector<int32_t> skinBoneRefs;   // skin-bone numbers
