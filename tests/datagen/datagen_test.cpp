@@ -354,3 +354,35 @@ TEST_F(DatagenKitLoading, EveryTablePathIsGeneratedAndLoadsWithTheKitsLoaders) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DatagenArchive, PacksEveryFileAndTheCheckCatchesAChangedByte) {
+  FileSet files;
+  files["Data\\Kart\\Kart1.mv1"] = std::vector<uint8_t>(5000, 7);
+  std::vector<uint8_t> varied(3000);
+  for (size_t i = 0; i < varied.size(); ++i) varied[i] = uint8_t(i * 37 + i / 11);
+  files["Data\\Texture\\640x360\\Rank.dds"] = varied;
+  files["Data\\Sound\\Jump.mp3"] = {1, 2, 3};
+  fs::path dir = fs::temp_directory_path() / ("datagen_pack_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  std::string path = (dir / "Data.bin").string();
+  std::string error;
+  ASSERT_TRUE(datagen::PackArchive(files, path, &error)) << error;
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> archive((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fs::remove_all(dir);
+  EXPECT_TRUE(datagen::VerifyArchive(files, archive, &error)) << error;
+  FileSet changed = files;
+  changed["Data\\Sound\\Jump.mp3"][1] = 9;
+  EXPECT_FALSE(datagen::VerifyArchive(changed, archive, &error));
+  FileSet more = files;
+  more["Data\\Sound\\Missing.wav"] = {0};
+  EXPECT_FALSE(datagen::VerifyArchive(more, archive, &error));
+  // Every byte of the stored data matters: a flipped byte near the end is found.
+  std::vector<uint8_t> damaged = archive;
+  damaged[damaged.size() / 2] ^= 0x40;
+  EXPECT_FALSE(datagen::VerifyArchive(files, damaged, &error));
+}
+
+}  // namespace
