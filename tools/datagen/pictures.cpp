@@ -361,11 +361,11 @@ Canvas PaintRank(bool large) {
     float sw = MeasureText("位", big * 0.5f);
     float total = nw + sw;
     float scale = total > 300 ? 300 / total : 1.0f;
-    TextStyle s = Style(big * scale, fill, edge, 3 * k);
-    float left = 10;
-    DrawText(c, left, y + h * 0.5f - big * scale * 0.75f, num, s);
-    TextStyle u = Style(big * scale * 0.5f, fill, edge, 2 * k);
-    DrawText(c, left + nw * scale + 4, y + h * 0.5f - big * scale * 0.05f, "位", u);
+    const float numSize = big * scale, unitSize = numSize * 0.5f;
+    const float top = y + (h - numSize) / 2 - 2 * k;
+    DrawText(c, 10, top, num, Style(numSize, fill, edge, 3 * k));
+    // "位" on the same baseline (the kit's ascent is 0.88 of the size).
+    DrawText(c, 10 + nw * scale + 8 * k, top + (numSize - unitSize) * 0.88f, "位", Style(unitSize, fill, edge, 2 * k));
   }
   return c;
 }
