@@ -47,12 +47,24 @@ float MeasureText(const std::string& utf8, float size, bool bold) {
   return f ? float(MeasureGlyphText(*f, utf8)) : 0.0f;
 }
 
-void DrawText(Canvas& c, float x, float y, const std::string& utf8, const TextStyle& style) {
+// Width as drawn, edge included (the kit's glyphs step by advance + edge).
+static float MeasureStyled(const std::string& utf8, float size, const TextStyle& style) {
+  GlyphFont* f = Font(PixelSize(size), EdgeSize(style), style.bold);
+  return f ? float(MeasureGlyphText(*f, utf8)) : 0.0f;
+}
+
+static float FitSize(const std::string& utf8, const TextStyle& style) {
   float size = style.size;
-  if (style.maxWidth > 0) {
-    float w = MeasureText(utf8, size, style.bold);
-    if (w > style.maxWidth && w > 0) size = std::max(6.0f, size * style.maxWidth / w);
+  for (int i = 0; i < 8 && style.maxWidth > 0; ++i) {
+    float w = MeasureStyled(utf8, size, style);
+    if (w <= style.maxWidth || w <= 0 || size <= 6) break;
+    size = std::max(6.0f, std::floor(size * style.maxWidth / w));
   }
+  return size;
+}
+
+void DrawText(Canvas& c, float x, float y, const std::string& utf8, const TextStyle& style) {
+  const float size = FitSize(utf8, style);
   const int edge = EdgeSize(style);
   GlyphFont* f = Font(PixelSize(size), edge, style.bold);
   if (!f) return;
@@ -75,10 +87,8 @@ void DrawText(Canvas& c, float x, float y, const std::string& utf8, const TextSt
 }
 
 void DrawTextInBox(Canvas& c, float x, float y, float w, float h, const std::string& utf8, TextStyle style) {
-  if (style.maxWidth <= 0) style.maxWidth = w - 2 * style.edgeWidth;
-  float size = style.size;
-  float tw = MeasureText(utf8, size, style.bold);
-  if (tw > style.maxWidth && tw > 0) size = std::max(6.0f, size * style.maxWidth / tw);
+  if (style.maxWidth <= 0) style.maxWidth = w;
+  const float size = FitSize(utf8, style);
   style.size = size;
   style.maxWidth = 0;
   style.align = Align::Center;
