@@ -361,3 +361,35 @@ TEST(Mv1RoundTrip, EveryRecordKind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Mv1Load, EmptyModelAndTheFaceNormalPassTrigger) {
+  LoadedBase empty(mv1w::WriteMv1(mv1w::Model{}));
+  ASSERT_TRUE(empty.ok());
+  EXPECT_TRUE(empty.base->frames.empty() && empty.base->meshes.empty() && empty.base->keyData.empty());
+  EXPECT_FALSE(empty.base->hasShapes || empty.base->hasPhysics);
+  // Stored normals everywhere: no pass, even where the frame's pass value is set.
+  mv1w::Model model = TriangleModel();
+  for (mv1w::Vertex& v : model.frames[0].meshes[0].vertices) v.normal = {0, 1, 0};
+  model.frames[0].normalPassValue = 1u;
+  {
+    LoadedBase loaded(mv1w::WriteMv1(model));
+    ASSERT_TRUE(loaded.ok());
+    EXPECT_FLOAT_EQ(loaded.base->normals[0].normal.y, 1.0f);
+    EXPECT_FLOAT_EQ(loaded.base->normals[0].tangent.x, 0.0f);  // no tangents either
+  }
+  // Another frame without normals starts the pass, which also adds to the stored ones.
+  mv1w::Frame bare = TriangleModel().frames[0];
+  bare.name = "bare";
+  bare.normals = mv1w::NormalEncoding::None;
+  model.frames.push_back(bare);
+  LoadedBase loaded(mv1w::WriteMv1(model));
+  ASSERT_TRUE(loaded.ok());
+  const float h = 1.0f / std::sqrt(2.0f);
+  EXPECT_NEAR(loaded.base->normals[0].normal.y, h, 1e-6);
+  EXPECT_NEAR(loaded.base->normals[0].normal.z, -h, 1e-6);
+  EXPECT_FLOAT_EQ(loaded.base->normals[3].normal.z, -1.0f);
+}
+
+}  // namespace

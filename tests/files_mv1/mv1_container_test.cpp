@@ -82,6 +82,23 @@ TEST(Mv1Container, DamagedHeadersAreRefused) {
   EXPECT_EQ(LoadResult(Pack(unread)), 0);
 }
 
+TEST(Mv1Container, NameEncodingByte) {
+  std::vector<uint8_t> image = Image(TriangleModel());
+  const uint32_t name = ReadAt<uint32_t>(image, 176) + ReadAt<uint32_t>(image, ReadAt<uint32_t>(image, 36) + 8);
+  const uint8_t bytes[5] = {0xC3, 0xA9, 't', 't', 0};  // "root" becomes these bytes
+  std::memcpy(&image[name], bytes, 5);
+  struct Case {
+    uint8_t encoding;
+    std::u16string expected;
+  } cases[] = {{0, u"\uFF83\uFF69tt"}, {1, u"\u00E9tt"}, {255, u"\u00E9tt"}};
+  for (const Case& c : cases) {
+    image[249] = c.encoding;
+    LoadedBase loaded(Pack(image));
+    ASSERT_TRUE(loaded.ok()) << int(c.encoding);
+    EXPECT_EQ(std::u16string(loaded.base->Name(loaded.base->frames[0].name)), c.expected);
+  }
+}
+
 // The writer's bytes checked field by field at the offsets of the format, so the writer and
 // the reader cannot agree on a misreading between themselves.
 TEST(Mv1Container, WriterPutsEveryFieldWhereTheFormatSays) {

@@ -459,15 +459,15 @@ mv1w::Model SkinnedModel(int vertexType) {
 }
 
 TEST(Mv1Meshes, SkinnedListsResolvedInTheBindPose) {
-  for (int type : {1, 3}) {
+  for (int type : {1, 2, 3}) {
     SCOPED_TRACE(type);
     LoadedBase loaded(mv1w::WriteMv1(SkinnedModel(type)));
     ASSERT_TRUE(loaded.ok());
     const ModelBase& b = *loaded.base;
     const ModelBaseTriangleList& list = b.triangleLists[0];
     EXPECT_EQ(list.vertexType, type);
-    EXPECT_EQ(list.vertexSize, type == 1 ? 48 : 48);  // type 3: (2 x 8 + 47) / 16 x 16
-    if (type == 1) {
+    EXPECT_EQ(list.vertexSize, type == 2 ? 64 : 48);  // type 3: (2 x 8 + 47) / 16 x 16
+    if (type != 3) {
       ASSERT_EQ(list.boneCount, 2);
       EXPECT_EQ(list.bones[1], 1);
     }
