@@ -119,6 +119,8 @@ int ValidateArchiveHeaderBlock(const ArchiveState* state, uint64_t archiveSize) 
   const uint64_t block = h.HeadSize;
   const uint64_t entrySize = ArchiveFileEntrySize(version);
   const uint64_t dirSize = ArchiveDirectoryRecordSize(version);
+  const int cp = state->codePage;
+  const uint64_t unit = (cp == 1200 || cp == 1201) ? 2 : (cp == 32766 || cp == 32767) ? 4 : 1;
   if (h.FileTableOffset > block || h.DirectoryTableOffset > block) return -1;
   const uint64_t fileSpan = block - h.FileTableOffset;
   const uint64_t dirSpan = block - h.DirectoryTableOffset;
@@ -144,6 +146,10 @@ int ValidateArchiveHeaderBlock(const ArchiveState* state, uint64_t archiveSize) 
       ArchiveNameRecord name;
       std::memcpy(&name, state->nameTable + e.NameOffset, sizeof name);
       if (name.WordCount == 0 || !Fits(e.NameOffset + sizeof name, 8ull * name.WordCount, block)) return -1;
+      // Both copies of the name end in a zero code unit, so every scan of them stops inside.
+      const uint8_t* upper = state->nameTable + e.NameOffset + sizeof name;
+      for (uint64_t k = 1; k <= unit; ++k)
+        if (upper[4ull * name.WordCount - k] != 0 || upper[8ull * name.WordCount - k] != 0) return -1;
       if (e.isDirectory) {
         uint64_t child = e.DataAddress;
         if (!Fits(child, dirSize, dirSpan)) return -1;

@@ -129,7 +129,7 @@ TEST(ArchiveReader, FallbackKeyIsKeptForTheArchive) {
 
 TEST(ArchiveReader, CodePageRule) {
   ArchiveWriter writer;
-  writer.AddFile("x.txt", Text(10, 1));
+  writer.AddFile("abcd", Text(10, 1));  // 4 bytes: four zero bytes of padding suit every code unit size
   struct Case {
     int version;
     int writtenCodePage;
@@ -142,6 +142,7 @@ TEST(ArchiveReader, CodePageRule) {
       {5, 932, 949, 949},
       {6, 65001, 0x10000FDE9ull, 932},       // upper half set
       {6, 65001, 32767, 32767},
+      {5, 65001, 1200, 1200},
       {3, 932, 0, 932},
   };
   for (const Case& c : cases) {
@@ -411,4 +412,19 @@ TEST(ArchiveKeyString, SetArchiveKeyConvertsToCodePage932) {
   EXPECT_EQ(GetStoredArchiveKeyString(), nullptr);
 }
 
+}  // namespace
+
+namespace {
+TEST(ArchiveDamage, NamesMustEndInsideTheirRecord) {
+  ArchiveWriter w;
+  w.AddFile("x.txt", Text(10, 1));  // 5 bytes: 3 zero bytes of padding, no whole UTF-32 unit
+  ArchiveWriteOptions o;
+  o.codePage = 65001;
+  Bytes image;
+  ArchiveLayout layout;
+  ASSERT_TRUE(w.Write(o, &image, nullptr, &layout));
+  PatchArchiveValue(&image, layout, *layout.Find("header.CodePage"), 32766);
+  ArchiveState state;
+  EXPECT_EQ(OpenArchiveFromMemory(&state, image.data(), image.size(), 0, 1, GAME_ARCHIVE_KEY_UTF8, nullptr), -1);
+}
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "archive_writer.h"
 #include "files/archive/archive.h"
+#include "files/archive/archive_streams.h"
 #include "game_config.h"
 #include "kit/files.h"
 #include "kit/strings.h"
@@ -281,8 +282,26 @@ int main(int argc, char** argv) {
 }
 
 namespace {
+// Reads one path as the game does: through the kit's stream table with the archive layer in it,
+// from the current folder, with the game's archive extension and key.
 int Cat(const std::vector<std::string>& args) {
-  (void)args;
-  return Fail("cat is not available yet");
+  if (args.size() != 1) return Usage();
+  InstallArchiveStreamFunctions();
+  SetArchiveFileExtension(u"bin");
+  SetArchiveKey(GAME_ARCHIVE_KEY_UTF16);
+  std::u16string path = Utf8ToUtf16(args[0]);
+  StreamHandle s = OpenStream(path.c_str(), 0, 1, 0);
+  if (s == 0) return Fail(args[0] + ": no such file (in an archive or on disk)");
+  std::vector<uint8_t> buf(1 << 16);
+  for (;;) {
+    int64_t n = ReadStream(buf.data(), 1, static_cast<uint32_t>(buf.size()), s);
+    if (n <= 0) break;
+    if (std::fwrite(buf.data(), 1, static_cast<size_t>(n), stdout) != static_cast<size_t>(n)) {
+      CloseStream(s);
+      return Fail("cannot write to standard output");
+    }
+  }
+  CloseStream(s);
+  return std::fflush(stdout) == 0 ? 0 : Fail("cannot write to standard output");
 }
 }  // namespace
