@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -232,7 +233,7 @@ TEST(DdsDecode, RealFilesDecodeToTheirSize) {
   const Case cases[] = {{"kodim23_bc1.dds", 768, 512, false},
                         {"testcard_bc2.dds", 256, 256, true},
                         {"dice_bc3.dds", 800, 600, true}};
-  std::filesystem::path outDir = std::filesystem::path(testing::TempDir()) / "kit_images_dds";
+  std::filesystem::path outDir = std::filesystem::path(testing::TempDir()) / ("kit_images_dds_" + std::to_string(getpid()));
   std::filesystem::create_directories(outDir);
   for (const Case& c : cases) {
     Bytes file = ReadAll(std::filesystem::path(GAME_SHARED_TESTDATA_DIR) / "dds" / c.file);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -114,7 +115,7 @@ TEST(ModelHandles, DeletedZeroAndForeignHandles) {
 
 TEST(ModelHandles, LoadModelReadsMqoThroughTheKitFiles) {
   // A plain file beside the working directory, named the way the game names course models.
-  auto dir = std::filesystem::path(testing::TempDir()) / "kit_models_load";
+  auto dir = std::filesystem::path(testing::TempDir()) / ("kit_models_load_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir / "Course");
   {
     std::ofstream out(dir / "Course" / "Model.mqo", std::ios::binary);
@@ -141,7 +142,7 @@ TEST(ModelHandles, LoadModelReadsMqoThroughTheKitFiles) {
 class ModelFiles : public testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::path(testing::TempDir()) / "kit_models_files";
+    dir = std::filesystem::path(testing::TempDir()) / ("kit_models_files_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir / "Course");
     std::ofstream(dir / "Course" / "Tex.mqo", std::ios::binary)
         << "Metasequoia Document\r\nFormat Text Ver 1.0\r\n\r\n"
