@@ -34,12 +34,9 @@ void BuildKart(ModelBuilder& b, int frame, const KartLook& look, const Place& ba
   int mMetal = b.AddMaterial(Mat("Metal", 190, 190, 200));
   auto P = [&](float x, float y, float z, float ax = 0, float ay = 0, float az = 0) {
     Place p = At(x, y, z, ax, ay, az);
-    p.scale = base.scale;
-    p.t = base.Point({x, y, z});
-    p.angles = {base.angles.x + ax, base.angles.y + ay, base.angles.z + az};
+    p.parent = &base;
     return p;
   };
-  // Rotations combine only about y in practice (the sample kart), so adding angles is enough.
   b.Use(frame, mBody);
   b.Box(P(0, 24, 0), {110, 14, 190});       // floor
   b.Box(P(0, 40, 58), {84, 26, 76});        // nose
@@ -129,10 +126,8 @@ void BuildFigure(ModelBuilder& b, int frame, const FigureLook& f, const Place& b
   int mShoe = b.AddMaterial(Mat("Shoes", 90, 50, 40));
   int mLegs = f.girl ? mSkin : b.AddMaterial(FromRgba("Trousers", Shade(f.outfitColor, 0.55f)));
   auto P = [&](float x, float y, float z, float ax = 0, float ay = 0, float az = 0) {
-    Place p;
-    p.scale = base.scale;
-    p.t = base.Point({x, y * s, z});
-    p.angles = {base.angles.x + ax, base.angles.y + ay, base.angles.z + az};
+    Place p = At(x, y * s, z, ax, ay, az);
+    p.parent = &base;
     return p;
   };
   const int seg = b.Seg(16), ring = b.Seg(10);
@@ -238,20 +233,14 @@ void BuildFigure(ModelBuilder& b, int frame, const FigureLook& f, const Place& b
 void BuildQuestionMark(ModelBuilder& b, int frame, int material, const Place& base, float height) {
   const float u = height / 10;
   auto P = [&](float x, float y, float z, float ax = 0, float ay = 0, float az = 0) {
-    Place p;
-    p.scale = base.scale;
-    p.t = base.Point({x * u, y * u, z * u});
-    p.angles = {base.angles.x + ax, base.angles.y + ay, base.angles.z + az};
+    Place p = At(x * u, y * u, z * u, ax, ay, az);
+    p.parent = &base;
     return p;
   };
   b.Use(frame, material);
-  // Hook: most of a ring, open at the lower left, lying in the xy plane.
-  Place ring = P(0, 7, 0, -kPi / 2, 0, 0);
-  ring.angles = {base.angles.x - kPi / 2, base.angles.y, base.angles.z + 0};
-  // Rotate so the gap faces down-left: sweep from -45 deg over 270 deg.
-  Place r2 = ring;
-  r2.angles.y += 0;  // the torus sweeps in its own xz plane, turned into xy by the x rotation
-  b.Torus(r2, 2.2f * u, 0.75f * u, b.Seg(20), b.Seg(8), 4.3f);
+  // Hook: a ring turned into the xy plane, running from the bottom (where the stem meets it)
+  // round the right, over the top and down the left.
+  b.Torus(P(0, 7, 0, -kPi / 2, 0, -kPi / 2), 2.2f * u, 0.75f * u, b.Seg(20), b.Seg(8), 4.4f);
   b.Cylinder(P(0, 3.9f, 0), 0.75f * u, 0.75f * u, 2.6f * u, b.Seg(10));
   b.Sphere(P(0, 0.9f, 0), {0.95f * u, 0.95f * u, 0.95f * u}, b.Seg(12), b.Seg(8));
 }

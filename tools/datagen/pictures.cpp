@@ -12,7 +12,6 @@ namespace {
 constexpr float kPi = 3.14159265f;
 constexpr Rgba kWhite = RGB(255, 255, 255);
 constexpr Rgba kBlack = RGB(0, 0, 0);
-constexpr Rgba kClear = RGB(0, 0, 0, 0);
 
 TextStyle Style(float size, Rgba fill, Rgba edge = RGB(0, 0, 0), float edgeWidth = 0) {
   TextStyle s;
@@ -185,11 +184,8 @@ void DrawLockBadge(Canvas& c, float x, float y, float w, float h, float k) {
 void DrawSoldOutBadge(Canvas& c, float x, float y, float w, float h, float k) {
   c.FillRect(x, y, w, h, RGB(0, 0, 0, 90));
   c.SetClip(int(x), int(y), int(w), int(h));
-  std::vector<Pt> band = {{x, y + h * 0.62f}, {x + w * 0.62f, y}, {x + w, y},
-                          {x + w, y + h * 0.3f}, {x + w * 0.3f, y + h}, {x, y + h}};
   c.FillPolygon({{x - w, y + h * 1.1f}, {x + w * 1.1f, y - h * 0.3f}, {x + w * 1.3f, y - h * 0.05f},
                  {x - w * 0.8f, y + h * 1.4f}}, RGB(220, 30, 40, 230));
-  (void)band;
   c.ResetClip();
   c.RoundRectOutline(x + w * 0.1f, y + h * 0.3f, w * 0.8f, h * 0.4f, 3 * k, 2 * k, RGB(255, 255, 255));
   DrawTextInBox(c, x + w * 0.1f, y + h * 0.3f, w * 0.8f, h * 0.4f, "売り切れ",

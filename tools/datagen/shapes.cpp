@@ -22,14 +22,18 @@ V3 Normalized(V3 a) {
 
 V3 Place::Point(V3 p) const {
   p = {p.x * scale.x, p.y * scale.y, p.z * scale.z};
-  return RotZ(RotY(RotX(p, angles.x), angles.y), angles.z) + t;
+  p = RotZ(RotY(RotX(p, angles.x), angles.y), angles.z) + t;
+  return parent ? parent->Point(p) : p;
 }
 V3 Place::Normal(V3 n) const {
   n = {n.x / scale.x, n.y / scale.y, n.z / scale.z};
-  return Normalized(RotZ(RotY(RotX(n, angles.x), angles.y), angles.z));
+  n = Normalized(RotZ(RotY(RotX(n, angles.x), angles.y), angles.z));
+  return parent ? parent->Normal(n) : n;
 }
-Place At(float x, float y, float z) { return Place{{x, y, z}, {0, 0, 0}, {1, 1, 1}}; }
-Place At(float x, float y, float z, float ax, float ay, float az) { return Place{{x, y, z}, {ax, ay, az}, {1, 1, 1}}; }
+Place At(float x, float y, float z) { return Place{{x, y, z}, {0, 0, 0}, {1, 1, 1}, nullptr}; }
+Place At(float x, float y, float z, float ax, float ay, float az) {
+  return Place{{x, y, z}, {ax, ay, az}, {1, 1, 1}, nullptr};
+}
 
 MaterialSpec Mat(const char* name, int r, int g, int b, float alpha) {
   MaterialSpec m;

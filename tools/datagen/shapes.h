@@ -22,6 +22,7 @@ struct Place {
   V3 t;
   V3 angles;
   V3 scale{1, 1, 1};
+  const Place* parent = nullptr;  // applied after this one
   V3 Point(V3 p) const;
   V3 Normal(V3 n) const;
 };
