@@ -80,11 +80,13 @@ out vec4 fragColor;
 float ShadowLight() {
   vec3 p = vShadow;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  float sum = 0.0;
-  for (int y = -1; y <= 1; ++y)
-    for (int x = -1; x <= 1; ++x)
-      sum += texture(uShadowMap, vec3(p.xy + vec2(x, y) * uShadowTexel, p.z - 0.0005));
-  return sum / 9.0;
+  // Four filtered lookups half a texel apart: a soft edge over two texels.
+  float z = p.z - 0.0005;
+  vec2 d = uShadowTexel * 0.5;
+  return 0.25 * (texture(uShadowMap, vec3(p.xy + vec2(-d.x, -d.y), z)) +
+                 texture(uShadowMap, vec3(p.xy + vec2(d.x, -d.y), z)) +
+                 texture(uShadowMap, vec3(p.xy + vec2(-d.x, d.y), z)) +
+                 texture(uShadowMap, vec3(p.xy + vec2(d.x, d.y), z)));
 }
 
 void main() {
