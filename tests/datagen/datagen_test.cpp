@@ -269,6 +269,16 @@ TEST(DatagenModels, FitTheRadiiTheRaceUses) {
   extent("Data\\Object\\GreenComa.mv1", &r, &h);  // scale 0.05, touch radius 13.3
   EXPECT_LT(r * 0.05f, 13.3f);
   EXPECT_GT(r * 0.05f, 2);
+  // The whole ice block (0.1) and the shield (0.1666) enclose a kart (0.05) and its driver (1/15).
+  float kartR, kartH, figR, figH, iceR, iceH, shieldR, shieldH;
+  extent("Data\\Kart\\Kart1.mv1", &kartR, &kartH);
+  extent("Data\\Figure\\HQ\\Girl01.mv1", &figR, &figH);
+  extent("Data\\Object\\IceBlock.mv1", &iceR, &iceH);
+  extent("Data\\Object\\Barrier.mv1", &shieldR, &shieldH);
+  EXPECT_GT(iceR * 0.1f, kartR * 0.05f * 0.8f);
+  EXPECT_LT(iceR * 0.1f, kartR * 0.05f * 1.6f);
+  EXPECT_GT(iceH * 0.1f, 4 + figH / 15);  // the driver stands 4 above the kart's ground point
+  EXPECT_GT(shieldR * 0.1666f, kartR * 0.05f * 0.8f);
 }
 
 TEST(DatagenSounds, DecodeAt44100HzAndLoopingOnesJoinCleanly) {

@@ -442,10 +442,10 @@ ModelGeometry BuildObject(const ModelFile& file) {
       b.geometry().materials[size_t(mShield)].translucent = true;
       int mRing = b.AddMaterial(Glow("Ring", 200, 240, 255, 0.6f));
       b.Use(f0, mShield);
-      b.Sphere(At(0, 20, 0), {50, 40, 56}, b.Seg(24), b.Seg(14));
+      b.Sphere(At(0, 36, 0), {50, 46, 56}, b.Seg(24), b.Seg(14));
       b.Use(f0, mRing);
-      b.Torus(At(0, 20, 0), 51, 1.5f, b.Seg(32), b.Seg(4));
-      b.Torus(At(0, 20, 0, kPi / 2, 0, 0), 51, 1.5f, b.Seg(32), b.Seg(4));
+      b.Torus(At(0, 36, 0), 51, 1.5f, b.Seg(32), b.Seg(4));
+      b.Torus(At(0, 36, 0, kPi / 2, 0, 0), 51, 1.5f, b.Seg(32), b.Seg(4));
       break;
     }
     case ModelKind::TurboEngine:
@@ -609,6 +609,14 @@ ModelGeometry BuildObject(const ModelFile& file) {
         float a = i * 0.9f;
         BuildIceChunk(b, {std::cos(a) * 75, 14, std::sin(a) * 95}, {34, 28, 34}, 0.3f * (i % 3));
       }
+      // Fit round a kart and its driver: 10 x 14 x 13 world units at scale 0.1.
+      for (ModelFrame& fr : b.geometry().frames)
+        for (ModelMesh& mesh : fr.meshes)
+          for (ModelVertex& v : mesh.vertices) {
+            v.position = {v.position.x * 0.67f, v.position.y * 1.17f, v.position.z * 0.65f};
+            V3 n = Normalized({v.normal.x / 0.67f, v.normal.y / 1.17f, v.normal.z / 0.65f});
+            v.normal = {n.x, n.y, n.z};
+          }
       break;
     }
     case ModelKind::Diamond: {
