@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "files/mv1/mv1.h"
+#include "kit/math.h"
 #include "kit/strings.h"
 
 namespace {
@@ -88,7 +89,9 @@ int ConvertModelBaseToGeometry(const ModelBase& base, ModelGeometry* out) {
           const ModelBaseListVertex& lv = base.listVertices[list.firstBuiltVertex + v];
           ModelVertex vertex;
           vertex.position = lv.position;
-          vertex.normal = lv.normal;
+          // Quantised normals are only nearly unit; a missing normal stays 0.
+          const float length = GetVectorLength(lv.normal);
+          vertex.normal = length > 1e-6f ? ScaleVector(lv.normal, 1.0f / length) : lv.normal;
           vertex.u = lv.u * scaleU;
           vertex.v = lv.v * scaleV;
           vertex.color = UnpackColor(lv.diffuse);

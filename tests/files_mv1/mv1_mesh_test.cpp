@@ -4,6 +4,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include <chrono>
+#include <thread>
+
+#include "files/registration.h"
+#include "kit/async.h"
 #include "kit/core/handle_table.h"
 #include "kit/math.h"
 #include "kit/model_texture.h"
@@ -171,6 +176,34 @@ TEST_F(Mv1Files, TextureFieldsAndPathForms) {
   ASSERT_TRUE(noFolder.ok());
   EXPECT_FALSE(noFolder.base->textures[1].usedFallback);
   EXPECT_TRUE(noFolder.base->textures[0].usedFallback);
+}
+
+// The game's path: LoadModel in the background tries the MV1 reader first; a damaged model
+// turns its handle failed.
+TEST_F(Mv1Files, BackgroundLoadModelThroughTheRegisteredReader) {
+  RegisterGameFileReaders();
+  Write("good.mv1", mv1w::WriteMv1(TexturedTriangle("kart.dds")));
+  std::vector<uint8_t> damaged = mv1w::WriteMv1(TexturedTriangle("kart.dds"));
+  damaged.resize(damaged.size() - 1);
+  Write("bad.mv1", damaged);
+  ASSERT_EQ(SetAsyncLoading(1), 0);
+  KitHandle good = LoadModel("Model\\good.mv1");
+  KitHandle bad = LoadModel("Model\\bad.mv1");
+  ASSERT_GT(good, 0);
+  ASSERT_GT(bad, 0);
+  for (int i = 0; i < 5000 && (GetHandleLoadState(good) == 1 || GetHandleLoadState(bad) == 1); ++i) {
+    GetPendingLoadCount();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  SetAsyncLoading(0);
+  EXPECT_EQ(GetHandleLoadState(good), 0);
+  EXPECT_EQ(GetHandleLoadState(bad), -1);
+  const ModelGeometry* g = GetModelGeometry(good);
+  ASSERT_NE(g, nullptr);
+  EXPECT_FALSE(g->textures.at(0).usedFallback);  // found beside the model
+  DeleteModel(good);
+  DeleteModel(bad);
+  ResetKitForTesting();
 }
 
 TEST(Mv1Paths, FullPathsAndTextureFolder) {
