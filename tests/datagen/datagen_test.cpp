@@ -9,8 +9,11 @@
 #include <set>
 
 #include "asset_table.h"
+#include "files/archive/archive.h"
+#include "files/archive/archive_streams.h"
 #include "files/mv1/mv1.h"
 #include "files/registration.h"
+#include "game_config.h"
 #include "generate.h"
 #include "kit/async.h"
 #include "kit/image.h"
@@ -311,30 +314,27 @@ TEST(DatagenOutput, IsTheSameOnEveryRun) {
   for (const auto& [path, bytes] : Generated()) EXPECT_TRUE(again[path] == bytes) << path;
 }
 
-// Loads every asset the way the game does, by its "Data\..." path through the kit's file access.
+// Loads every asset the way the game does: by its "Data\..." path through the kit's file
+// access, served out of the packed "Data.bin" (no loose files beside it).
 class DatagenKitLoading : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetKitForTesting();
-    RegisterGameFileReaders();
-    old_ = fs::current_path();
     dir_ = fs::temp_directory_path() / ("datagen_test_" + std::to_string(getpid()));
-    for (const auto& [path, bytes] : Generated()) {
-      std::string p = path;
-      for (char& c : p)
-        if (c == '\\') c = '/';
-      fs::create_directories((dir_ / p).parent_path());
-      std::ofstream(dir_ / p, std::ios::binary)
-          .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-    fs::current_path(dir_);
+    fs::create_directories(dir_);
+    std::string error;
+    ASSERT_TRUE(datagen::PackArchive(Generated(), (dir_ / "Data.bin").string(), &error)) << error;
+    SetWorkingDirectoryForTesting(dir_.string(), u"C:\\GAME");
+    RegisterGameFileReaders();
+    SetArchiveFileExtension(u"bin");
+    SetArchiveKey(GAME_ARCHIVE_KEY_UTF16);
   }
   void TearDown() override {
     ResetKitForTesting();
-    fs::current_path(old_);
+    SetWorkingDirectoryForTesting("", u"");
     fs::remove_all(dir_);
   }
-  fs::path old_, dir_;
+  fs::path dir_;
 };
 
 TEST_F(DatagenKitLoading, EveryTablePathIsGeneratedAndLoadsWithTheKitsLoaders) {
