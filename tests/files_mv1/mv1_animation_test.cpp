@@ -393,3 +393,126 @@ TEST(Mv1Load, EmptyModelAndTheFaceNormalPassTrigger) {
 }
 
 }  // namespace
+
+namespace {
+
+// The writer's other records checked at the offsets of the format, independently of the reader.
+TEST(Mv1RoundTrip, WriterRecordsAtTheirOffsets) {
+  const std::vector<uint8_t> img = mv1w::BuildMv1Image(SmallFullModel());
+  auto u32 = [&](size_t off) { return ReadAt<uint32_t>(img, off); };
+  auto i32 = [&](size_t off) { return ReadAt<int32_t>(img, off); };
+  auto f32 = [&](size_t off) { return ReadAt<float>(img, off); };
+  auto str = [&](uint32_t nameOffset) { return std::string(reinterpret_cast<const char*>(&img[u32(176) + nameOffset])); };
+  const uint32_t frame0 = u32(36), frame1 = u32(frame0 + 4);
+  EXPECT_EQ(u32(frame1 + 56), frame0);  // parent
+  EXPECT_EQ(u32(frame0 + 60), frame1);  // first child
+  // Skin bone, its reference list and use entry.
+  const uint32_t bone = u32(96);
+  EXPECT_EQ(u32(92), 1u);
+  EXPECT_EQ(u32(u32(56)), bone);
+  EXPECT_EQ(u32(frame0 + 160), bone);
+  EXPECT_EQ(u32(frame0 + 164), 1u);
+  EXPECT_EQ(u32(frame0 + 168), u32(56));
+  EXPECT_EQ(i32(bone + 8), 0);
+  EXPECT_EQ(i32(bone + 12), 1);
+  EXPECT_FLOAT_EQ(f32(bone + 16), 0.5f);           // row 0: column 0 of the inverse (scale 1/2)
+  EXPECT_FLOAT_EQ(f32(bone + 16 + 16 + 12), -1.0f); // row 1, last: translation y
+  EXPECT_EQ(i32(bone + 64), 0);
+  EXPECT_EQ(i32(bone + 68), 1);
+  EXPECT_EQ(u32(bone + 72), u32(104));
+  EXPECT_EQ(u32(100), 1u);
+  // Skinned list: type 1 with a one-bone table.
+  const uint32_t list = u32(112);
+  EXPECT_EQ(ReadAt<uint16_t>(img, list + 16), 1);
+  EXPECT_EQ(ReadAt<uint16_t>(img, u32(list + 24)), 1);
+  EXPECT_EQ(u32(128), 3u);  // skin4 vertex total
+  // Frame 0's weights: u8 bone 0, weight 0xFF, then a terminator for the two other positions.
+  EXPECT_EQ(ReadAt<uint16_t>(img, frame0 + 176), 0x03);
+  EXPECT_EQ(ReadAt<uint16_t>(img, frame0 + 178), 1);
+  const uint32_t vd = u32(frame0 + 196);
+  EXPECT_EQ(img[vd + 36], 0);
+  EXPECT_EQ(img[vd + 37], 0xFF);
+  EXPECT_EQ(img[vd + 38], 0xFF);
+  EXPECT_EQ(img[vd + 39], 0xFF);
+  EXPECT_EQ(u32(140), 3u * (12 + 8));
+  // Texture and material.
+  const uint32_t tex = u32(72);
+  EXPECT_EQ(str(u32(tex + 8)), "tex");
+  EXPECT_EQ(str(u32(tex + 16)), "none.dds");
+  EXPECT_EQ(u32(tex + 20), 0u);
+  EXPECT_EQ(i32(tex + 32), 1);
+  EXPECT_EQ(i32(tex + 40), 1);
+  const uint32_t mat = u32(64);
+  EXPECT_EQ(i32(mat + 88), 1);
+  EXPECT_EQ(i32(mat + 92), 0);
+  const uint32_t toon = u32(mat + 712);
+  ASSERT_NE(toon, 0u);
+  EXPECT_FLOAT_EQ(f32(toon + 36), 1.0f);  // toon colour alpha
+  // Light attached to frame 0.
+  const uint32_t light = u32(88);
+  EXPECT_EQ(u32(frame0 + 172), light);
+  EXPECT_EQ(str(u32(light + 8)), "sun");
+  EXPECT_EQ(i32(light + 12), 0);
+  // Key sets, animations (set 0's first), sets.
+  EXPECT_EQ(i32(192), 4);
+  EXPECT_EQ(i32(196), 20);
+  const uint32_t keys = u32(200);
+  EXPECT_EQ(img[keys], 1);       // rotation: type 1
+  EXPECT_EQ(img[keys + 1], 0);   // target 0
+  EXPECT_EQ(ReadAt<uint16_t>(img, keys + 2), 2 | 8 | 0x100 | 0x200);
+  const uint32_t kd = u32(keys + 4);
+  EXPECT_EQ(img[kd], 2);               // u8 count
+  EXPECT_FLOAT_EQ(f32(kd + 1), 0.0f);  // start
+  EXPECT_FLOAT_EQ(f32(kd + 5), 1.0f);  // step
+  EXPECT_EQ(ReadAt<uint16_t>(img, kd + 9), 32768);  // 0 radians, q = round(pi x 65535 / 2 pi)
+  EXPECT_EQ(i32(180), 4 * (6 + 2 + 2 + 1 + 2 + 2));  // rotation values; two scale lists with values; shape value
+  const uint32_t anim = u32(212);
+  EXPECT_EQ(i32(204), 3);
+  EXPECT_EQ(i32(208), 28);
+  EXPECT_EQ(i32(anim), 0);
+  const uint32_t set0 = u32(220);
+  EXPECT_EQ(u32(anim + 4), set0);
+  EXPECT_EQ(i32(anim + 8), 0);
+  EXPECT_EQ(u32(anim + 12), 7u);
+  EXPECT_EQ(i32(anim + 20), 2);
+  EXPECT_EQ(u32(anim + 24), keys);
+  EXPECT_EQ(i32(anim + 28), 1);  // the next animation, 28 bytes on
+  EXPECT_EQ(str(u32(set0 + 8)), "run");
+  EXPECT_EQ(i32(set0 + 12), 0);
+  EXPECT_EQ(i32(set0 + 20), 2);
+  EXPECT_EQ(u32(set0 + 24), anim);
+  EXPECT_EQ(u32(set0 + 44), 3u);
+  // Shapes.
+  const uint32_t shapes = u32(240);
+  EXPECT_EQ(i32(shapes + 8), 1);
+  EXPECT_EQ(i32(shapes + 16), 1);
+  EXPECT_EQ(i32(shapes + 24), 2);
+  EXPECT_EQ(u32(shapes + 40), 40u);
+  EXPECT_EQ(i32(shapes + 44), 32);
+  const uint32_t shape = u32(shapes + 12), shapeMesh = u32(shapes + 20);
+  EXPECT_EQ(str(u32(shape + 8)), "smile");
+  EXPECT_EQ(u32(shape + 16), frame0);
+  EXPECT_EQ(u32(shape + 20), 9u);
+  EXPECT_EQ(u32(shape + 24), shapeMesh);
+  EXPECT_EQ(i32(shapeMesh + 8), 0);
+  EXPECT_EQ(u32(shapeMesh + 12), u32(80));
+  EXPECT_EQ(i32(shapeMesh + 20), 2);
+  EXPECT_EQ(u32(u32(shapeMesh + 24) + 32), 8u);
+  const uint32_t desc = u32(frame0 + 216);
+  EXPECT_EQ(i32(desc), 1);
+  EXPECT_EQ(u32(desc + 4), shape);
+  // Physics.
+  const uint32_t physics = u32(244);
+  EXPECT_FLOAT_EQ(f32(physics), -9.5f);
+  EXPECT_EQ(i32(physics + 4), 2);
+  EXPECT_EQ(i32(physics + 12), 1);
+  const uint32_t body0 = u32(physics + 8), body1 = u32(body0 + 4), joint = u32(physics + 16);
+  EXPECT_EQ(i32(body1 + 12), 1);
+  EXPECT_EQ(u32(body1 + 16), frame1);
+  EXPECT_EQ(u32(body1 + 20 + 72), 77u);
+  EXPECT_EQ(u32(joint + 16), body1);
+  EXPECT_EQ(u32(joint + 20), body0);
+  EXPECT_EQ(u32(joint + 24 + 92), 99u);
+}
+
+}  // namespace
