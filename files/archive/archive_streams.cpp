@@ -359,7 +359,8 @@ uint64_t ReadFileInArchive(ArchiveFileState* file, void* dest, uint64_t count) {
   if (file->decoded != nullptr) {
     std::memcpy(dest, file->decoded + file->position, n);
   } else if (ReadArchiveStoredBytes(file->archive, file->entry, file->position, dest, n) != 0) {
-    return 0;  // the archive file shrank under us
+    file->eof = true;  // the archive file shrank under us: report the end, never loop on it
+    return 0;
   }
   file->eof = false;
   file->position += n;
@@ -376,6 +377,11 @@ int SeekFileInArchive(ArchiveFileState* file, int64_t offset, int origin) {
   file->position = static_cast<uint64_t>(target);
   file->eof = false;
   return 0;
+}
+
+int CompleteArchiveFileAsyncStep(ArchiveFileState* file) {
+  (void)file;  // reads and decoding finish inside the call that asked for them
+  return 1;
 }
 
 int CloseFileInArchive(ArchiveFileState* file) {

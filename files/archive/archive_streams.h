@@ -64,6 +64,9 @@ int OpenFileInArchive(ArchiveFileState* file, ArchiveState* archive, const void*
 uint64_t ReadFileInArchive(ArchiveFileState* file, void* dest, uint64_t count);
 int SeekFileInArchive(ArchiveFileState* file, int64_t offset, int origin);
 int CloseFileInArchive(ArchiveFileState* file);
+// 1: no step is pending. The asynchronous flag defers nothing here: a deferred unscrambling
+// could write into a buffer its caller had already freed.
+int CompleteArchiveFileAsyncStep(ArchiveFileState* file);
 
 // --- Listing inside an archive ---
 struct ArchiveFindRecord;

@@ -168,6 +168,29 @@ TEST_F(ArchiveStreams, ReadsSeeksAndEndOfFile) {
   CloseStream(e);
 }
 
+TEST_F(ArchiveStreams, AsynchronousFlagLeavesNothingPending) {
+  for (const char16_t* path : {u"Data\\Sub\\noise.bin", u"Data\\Kart\\Kart1.mv1"}) {
+    StreamHandle s = OpenStream(path, 0, 1, 1);
+    ASSERT_NE(s, 0u);
+    Bytes got(100);
+    ASSERT_EQ(ReadStream(got.data(), 1, 100, s), 100);
+    EXPECT_EQ(CheckStreamIdle(s), 1);
+    std::string key = U8(path).substr(5);
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), files_[key].begin())) << key;
+    CloseStream(s);
+  }
+}
+
+TEST_F(ArchiveStreams, ArchiveCutShortWhileOpen) {
+  StreamHandle s = OpenStream(u"Data\\Sub\\noise.bin", 0, 1, 0);
+  ASSERT_NE(s, 0u);
+  std::filesystem::resize_file(tmp_.path / "Data.bin", 100);
+  Bytes buf(1000);
+  EXPECT_EQ(ReadStream(buf.data(), 1, 1000, s), 0);  // a short read is no data ...
+  EXPECT_EQ(CheckStreamEof(s), -1);                  // ... and ends the stream
+  CloseStream(s);
+}
+
 TEST_F(ArchiveStreams, DefaultExtensionIsDxa) {
   SetArchiveFileExtension(nullptr);
   EXPECT_EQ(OpenStream(u"Data\\Sub\\four.bin", 0, 1, 0), 0u);
