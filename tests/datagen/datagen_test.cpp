@@ -293,13 +293,14 @@ TEST(DatagenSounds, DecodeAt44100HzAndLoopingOnesJoinCleanly) {
     ASSERT_TRUE(DecodeSoundFile(bytes->data(), bytes->size(), &d));
     EXPECT_EQ(d.rate, 44100);
     EXPECT_GT(d.frames, 1000);
-    bool isWav = f.path.substr(f.path.size() - 4) == ".wav";
-    if (isWav && f.loops) {
+    if (f.loops) {
       // The last sample runs into the first with no bigger step than any two neighbours inside.
+      // (MP3s decode without the encoder's delay and padding, so they loop on the same sample.)
+      const size_t ch = size_t(d.channels);
       int largest = 0;
-      for (int64_t i = 1; i < d.frames; ++i)
-        largest = std::max(largest, std::abs(d.samples[size_t(i)] - d.samples[size_t(i - 1)]));
-      int join = std::abs(d.samples[0] - d.samples[size_t(d.frames - 1)]);
+      for (size_t i = ch; i < d.samples.size(); ++i)
+        largest = std::max(largest, std::abs(d.samples[i] - d.samples[i - ch]));
+      int join = std::abs(d.samples[0] - d.samples[size_t(d.frames - 1) * ch]);
       EXPECT_LE(join, largest);
     }
   }
