@@ -80,6 +80,33 @@ void GenerateModels(FileSet* files, std::vector<Preview>* previews) {
     }
   }
   if (!previews) return;
+  // Karts with their drivers as the race puts them together: kart at 0.05, the driver at 1/15,
+  // 4 units up and turned by pi against the kart.
+  for (int pair = 0; pair < 3; ++pair) {
+    static const int kFigures[3] = {0, 14, 7};
+    ModelGeometry kart = BuildModel({"", ModelKind::Kart, pair, false, 0.05f});
+    ModelGeometry figure = BuildModel({"", ModelKind::Figure, kFigures[pair], false, 1.0f / 15});
+    ModelGeometry both;
+    both.materials = kart.materials;
+    for (ModelFrame fr : kart.frames) {
+      for (ModelMesh& mesh : fr.meshes)
+        for (ModelVertex& v : mesh.vertices) v.position = {v.position.x * 0.05f, v.position.y * 0.05f, v.position.z * 0.05f};
+      both.frames.push_back(fr);
+    }
+    const int base = int(both.materials.size());
+    both.materials.insert(both.materials.end(), figure.materials.begin(), figure.materials.end());
+    for (ModelFrame fr : figure.frames) {
+      for (ModelMesh& mesh : fr.meshes) {
+        mesh.material += base;
+        for (ModelVertex& v : mesh.vertices) {
+          v.position = {-v.position.x / 15, v.position.y / 15 + 4, -v.position.z / 15};
+          v.normal = {-v.normal.x, v.normal.y, -v.normal.z};
+        }
+      }
+      both.frames.push_back(fr);
+    }
+    cells.push_back({"Kart" + std::to_string(pair + 1) + " + driver", std::move(both), -1, true});
+  }
   const int cell = 150, label = 20, cols = 10;
   const int rows = int((cells.size() + cols - 1) / cols);
   Canvas sheet(cols * cell, rows * (cell + label), RGB(40, 44, 56));

@@ -114,9 +114,11 @@ void BuildKart(ModelBuilder& b, int frame, const KartLook& look, const Place& ba
 
 // --- Figures -------------------------------------------------------------------------------
 
-// Figure facing -z, feet on y = 0, about 130 tall (8.7 at scale 1/15).
+// Figure facing -z, about 130 tall (8.7 at scale 1/15). The race stands it 4 units above the
+// kart's ground point, so the feet are 22 below the origin: on the seat, 1.5 units lower.
 void BuildFigure(ModelBuilder& b, int frame, const FigureLook& f, const Place& base) {
   const float s = f.height;
+  const float kFeet = -22;
   int mSkin = b.AddMaterial(FromRgba("Skin", f.skinColor));
   int mHair = b.AddMaterial(FromRgba("Hair", f.hairColor));
   int mOutfit = b.AddMaterial(FromRgba("Outfit", f.outfitColor));
@@ -126,7 +128,7 @@ void BuildFigure(ModelBuilder& b, int frame, const FigureLook& f, const Place& b
   int mShoe = b.AddMaterial(Mat("Shoes", 90, 50, 40));
   int mLegs = f.girl ? mSkin : b.AddMaterial(FromRgba("Trousers", Shade(f.outfitColor, 0.55f)));
   auto P = [&](float x, float y, float z, float ax = 0, float ay = 0, float az = 0) {
-    Place p = At(x, y * s, z, ax, ay, az);
+    Place p = At(x, y * s + kFeet, z, ax, ay, az);
     p.parent = &base;
     return p;
   };
@@ -766,7 +768,7 @@ ModelGeometry BuildModel(const ModelFile& file) {
       kart.scale = {1.5f, 1.5f, 1.5f};
       BuildKart(b, f, GetKartLook(0), kart, false);
       int d = b.AddFrame("Driver", f);
-      Place driver = At(0, 60, 30, 0, 0, 0);
+      Place driver = At(0, 84, 30, 0, 0, 0);
       driver.scale = {1.1f, 1.1f, 1.1f};
       BuildFigure(b, d, GetFigureLook(0), driver);
       return b.Finish();
