@@ -33,6 +33,13 @@ int XorFilesBelow(ArchiveState* state, const uint8_t* directory) {
   return 0;
 }
 
+// Versions 5 and 6 in place or copied: the header block (phase 0) and every file's bytes. The
+// same call scrambles them back; the order does not matter, even where regions overlap.
+void XorImageRegions(ArchiveState* state) {
+  XorWithArchiveKey(state->image + state->header.NameTableOffset, state->header.HeadSize, 0, state->key);
+  XorFilesBelow(state, ArchiveRootDirectory(state));
+}
+
 void FreeHeaderBlock(ArchiveState* state) {
   if (state->ownsHeaderBlock) FreeKitMemory(state->headerBlock);
   state->headerBlock = nullptr;
@@ -99,7 +106,7 @@ int OpenArchiveFromMemory(ArchiveState* state, void* image, uint64_t imageSize, 
     if (!ArchiveUsesRegionPhases(state->header.Version)) {
       XorWithArchiveKey(work, imageSize, 0, state->key);
     } else {
-      XorFilesBelow(state, ArchiveRootDirectory(state));
+      XorImageRegions(state);
     }
   }
   return 0;
@@ -153,7 +160,7 @@ int CloseArchive(ArchiveState* state) {
     if (!ArchiveUsesRegionPhases(state->header.Version)) {
       XorWithArchiveKey(state->image, state->imageSize, 0, state->key);
     } else {
-      XorFilesBelow(state, ArchiveRootDirectory(state));
+      XorImageRegions(state);
     }
   }
   FreeHeaderBlock(state);

@@ -428,3 +428,31 @@ TEST(ArchiveDamage, NamesMustEndInsideTheirRecord) {
   EXPECT_EQ(OpenArchiveFromMemory(&state, image.data(), image.size(), 0, 1, GAME_ARCHIVE_KEY_UTF8, nullptr), -1);
 }
 }  // namespace
+
+namespace {
+// In place, versions 5 and 6: the header block and the files are unscrambled in the caller's
+// image while open (the header itself is not), and all of it is scrambled back at close.
+TEST(ArchiveMemory, InPlaceRegionsOfVersions5And6) {
+  ArchiveWriter w;
+  w.AddFile("a\\one.bin", Noise(500, 1));
+  w.AddFile("two.txt", Text(3000, 2));
+  for (int version : {5, 6}) {
+    ArchiveWriteOptions o;
+    o.version = version;
+    Bytes image;
+    ArchiveLayout layout;
+    ASSERT_TRUE(w.Write(o, &image, nullptr, &layout));
+    const Bytes original = image;
+    ArchiveState state;
+    ASSERT_EQ(OpenArchiveFromMemory(&state, image.data(), image.size(), 0, 0, GAME_ARCHIVE_KEY_UTF8, nullptr), 0);
+    for (uint64_t o2 = 0; o2 < image.size(); ++o2) {
+      bool inHeader = o2 < layout.headerSize;
+      uint8_t plain = original[o2] ^ layout.key.bytes[ArchivePhaseAt(layout, o2) % 12];
+      ASSERT_EQ(image[o2], inHeader ? original[o2] : plain) << "version " << version << " offset " << o2;
+    }
+    EXPECT_EQ(GetArchiveMemoryImage(&state), image.data());
+    CloseArchive(&state);
+    EXPECT_TRUE(image == original);
+  }
+}
+}  // namespace
