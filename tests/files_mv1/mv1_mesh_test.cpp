@@ -1,5 +1,6 @@
 // MV1 materials, textures, lights, meshes and triangle lists.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -42,7 +43,7 @@ std::vector<uint8_t> Dds(int w, int h, const std::vector<uint32_t>& argb) {
 class Mv1Files : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::path(testing::TempDir()) / "files_mv1_textures";
+    dir_ = std::filesystem::path(testing::TempDir()) / ("files_mv1_textures_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "Model");
     Write("kart.dds", Dds(2, 1, {0xFFFF0000u, 0xFF00FF00u}));
