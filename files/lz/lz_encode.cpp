@@ -16,6 +16,9 @@ constexpr uint32_t kWindow = 1u << kWindowBits;
 constexpr uint32_t kMaxDistance = kWindow - 1;  // well inside the u24 reach of the format
 constexpr int kChainDepth = 48;
 constexpr uint32_t kNone = 0xFFFFFFFFu;
+// A match must save at least this many bytes over literals: a token that saves one byte costs
+// the decoder more time than the byte is worth.
+constexpr int32_t kMinSaving = 2;
 
 inline uint32_t Load32(const uint8_t* p) {
   uint32_t v;
@@ -61,7 +64,7 @@ class Encoder {
     size_t pos = 0;
     Match cur = size_ >= kLzMinMatch ? Find(pos) : Match{};
     while (pos < size_) {
-      if (cur.saving <= 0) {
+      if (cur.saving < kMinSaving) {
         Literal(in_[pos]);
         Insert(pos);
         ++pos;
