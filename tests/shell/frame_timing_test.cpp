@@ -1,0 +1,86 @@
+// Frame pacing at 60 frames per second and the frame-rate measurement, on the virtual clock.
+#include <gtest/gtest.h>
+
+#include "kit/system.h"
+#include "kit/testing.h"
+#include "shell/scene_control.h"
+
+namespace {
+
+class FrameTimingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetKitForTesting();
+    ResetSceneControlForTesting();
+    UseVirtualClockForTesting(true);
+  }
+  void TearDown() override { ResetKitForTesting(); }
+
+  // Frames as the loop runs them: measure at the top, work, pace at the end. Returns the
+  // clock at the top of each frame.
+  std::vector<int64_t> RunFrames(int frames, int64_t workMs) {
+    std::vector<int64_t> starts;
+    for (int i = 0; i < frames; ++i) {
+      starts.push_back(GetMilliseconds());
+      MeasureFrameRate();
+      AdvanceVirtualClockForTesting(workMs);
+      PaceFrame();
+    }
+    return starts;
+  }
+};
+
+TEST(FrameWaitTest, DueTimeMinusElapsed) {
+  struct Row {
+    int32_t frameCount;
+    int64_t now;
+    int32_t windowStart;
+    int64_t wait;
+  };
+  const Row rows[] = {
+      {1, 0, 0, 16},        // 1000/60 truncated
+      {2, 16, 0, 17},       // 33 - 16
+      {3, 40, 0, 10},       // 50 - 40
+      {59, 983, 0, 0},      // exactly due
+      {60, 990, 0, 10},     // the window's last frame is due at 1000
+      {60, 1600, 500, -100},  // late: no wait
+      {1, 5000, 5000, 16},  // a later window counts from its own start
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.frameCount);
+    EXPECT_EQ(ComputeFrameWait(row.frameCount, row.now, row.windowStart), row.wait);
+  }
+}
+
+TEST_F(FrameTimingTest, FastFramesAreHeldTo60PerSecond) {
+  const auto starts = RunFrames(181, 2);
+  // Frame n of a window starts n * 1000 / 60 ms after it (truncated), windows 1000 ms apart.
+  for (int i = 0; i < 180; ++i) EXPECT_EQ(starts[i], (i / 60) * 1000 + (i % 60) * 1000 / 60) << i;
+  EXPECT_EQ(starts[180], 3000);
+  EXPECT_FLOAT_EQ(FrameTiming.framesPerSecond, 60.0f);
+  EXPECT_EQ(FrameTiming.frameCount, 1);
+  EXPECT_EQ(FrameTiming.windowStart, 3000);
+}
+
+TEST_F(FrameTimingTest, SlowFramesAreNotMadeUpAndTheRateFalls) {
+  RunFrames(61, 25);  // every frame late
+  EXPECT_FLOAT_EQ(FrameTiming.framesPerSecond, 40.0f);  // 60 frames in 1500 ms
+  EXPECT_EQ(GetMilliseconds(), 61 * 25);
+}
+
+TEST_F(FrameTimingTest, MeasurementWindow) {
+  AdvanceVirtualClockForTesting(700);
+  MeasureFrameRate();  // the program's first frame opens the window
+  EXPECT_EQ(FrameTiming.windowStart, 700);
+  EXPECT_EQ(FrameTiming.frameCount, 1);
+  EXPECT_FLOAT_EQ(FrameTiming.framesPerSecond, 0.0f);
+  for (int i = 2; i <= 60; ++i) MeasureFrameRate();
+  EXPECT_EQ(FrameTiming.frameCount, 60);
+  AdvanceVirtualClockForTesting(1200);
+  MeasureFrameRate();  // the 61st closes it: 60 frames in 1200 ms
+  EXPECT_FLOAT_EQ(FrameTiming.framesPerSecond, 50.0f);
+  EXPECT_EQ(FrameTiming.windowStart, 1900);
+  EXPECT_EQ(FrameTiming.frameCount, 1);
+}
+
+}  // namespace
