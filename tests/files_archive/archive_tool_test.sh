@@ -37,4 +37,15 @@ grep -q "cannot open as an archive" "$work/err.txt"
 if "$tool" verify "$work/missing.bin" 2> /dev/null; then
   echo "verify accepted a missing file"; exit 1
 fi
+# cat: one path read the way the game reads it, from a folder holding "Data.bin".
+game="$work/Game Folder/MixedCase"
+mkdir -p "$game" "$work/small/X"
+printf 'packed text\n' > "$work/small/X/Y.txt"
+"$tool" pack "$work/small" "$game/Data.bin"
+out="$(cd "$game" && "$tool" cat 'Data\X\Y.txt')"
+[ "$out" = "packed text" ] || { echo "cat gave: $out"; exit 1; }
+if (cd "$game" && "$tool" cat 'Data\X\Missing.txt') 2> "$work/err.txt"; then
+  echo "cat of a missing path succeeded"; exit 1
+fi
+grep -q "no such file" "$work/err.txt"
 echo ok
