@@ -115,6 +115,14 @@ TEST_F(ArchiveStreams, RoutingAndSharing) {
   EXPECT_EQ(OpenStream(u"Data\\Kart", 0, 1, 0), 0u);
   EXPECT_EQ(GetArchiveReferenceCount(index), 0);
   EXPECT_EQ(GetOpenStreamCount(), 0);
+  // Unused archives close only when asked (the table is full, or the layer stops).
+  EXPECT_EQ(GetArchiveTableCount(), 1);
+  CloseUnusedArchives();
+  EXPECT_EQ(GetArchiveTableCount(), 0);
+  StreamHandle c = OpenStream(u"Data\\Sub\\four.bin", 0, 1, 0);  // by the cache, opened again
+  EXPECT_NE(c, 0u);
+  EXPECT_EQ(GetArchiveTableCount(), 1);
+  CloseStream(c);
 }
 
 TEST_F(ArchiveStreams, ReadsSeeksAndEndOfFile) {
