@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "files/archive/archive.h"
+#include "files/archive/archive_streams.h"
 #include "files/registration.h"
 #include "game_config.h"
 #include "kit/async.h"
@@ -21,11 +23,6 @@
 #include "shell/save_data.h"
 #include "shell/scene_control.h"
 #include "shell/settings_dialog.h"
-
-// The archive layer's set-up calls. Declared weak so the game still starts while a build
-// lacks them; the game's link pulls them in where they exist.
-int SetArchiveFileExtension(const char16_t* extension) __attribute__((weak));
-int SetArchiveKey(const char16_t* keyString) __attribute__((weak));
 
 const char* const DataFileMissingText =
     "Data.bin ファイルが見つかりませんでした。\nゲームを動作させるにはData.bin のファイルが必要です。";
@@ -86,8 +83,8 @@ int WinMain(void*, void*, char*, int) {
   }
   ShaderModelLevel = QueryShaderModel();
 
-  if (SetArchiveFileExtension) SetArchiveFileExtension(u"bin");
-  if (SetArchiveKey) SetArchiveKey(GAME_ARCHIVE_KEY_UTF16);
+  SetArchiveFileExtension(u"bin");
+  SetArchiveKey(GAME_ARCHIVE_KEY_UTF16);
 
   // Only the scene picture is multisampled; every later off-screen image is not.
   if (GameSettings.antiAliasing == 1) {
