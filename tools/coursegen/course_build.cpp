@@ -1,0 +1,505 @@
+// Course packages from layouts: the course and map models (MQO) and the five text files.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sys/stat.h>
+
+#include "course_gen.h"
+#include "course_layout.h"
+
+namespace coursegen {
+namespace {
+
+struct V3 {
+  double x, y, z;
+};
+V3 Sub(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// One MQO object in world coordinates; faces of 3 or 4 corners.
+struct Mesh {
+  explicit Mesh(std::string objectName, int smooth = 1) : name(std::move(objectName)), shading(smooth) {}
+  std::string name;
+  int shading = 1;
+  std::vector<V3> v;
+  struct FaceRec {
+    int n;
+    int idx[4];
+    int material;
+  };
+  std::vector<FaceRec> faces;
+
+  int Add(V3 p) {
+    v.push_back(p);
+    return int(v.size()) - 1;
+  }
+  // Corners in any winding; the face is turned so its normal points along want.
+  void Face(std::initializer_list<int> corners, int material, V3 want) {
+    FaceRec f{int(corners.size()), {0, 0, 0, 0}, material};
+    int k = 0;
+    for (int c : corners) f.idx[k++] = c;
+    V3 n = Cross(Sub(v[size_t(f.idx[1])], v[size_t(f.idx[0])]), Sub(v[size_t(f.idx[2])], v[size_t(f.idx[0])]));
+    if (Dot(n, want) < 0) std::reverse(f.idx, f.idx + f.n);
+    faces.push_back(f);
+  }
+  void Quad(V3 a, V3 b, V3 c, V3 d, int material, V3 want) { Face({Add(a), Add(b), Add(c), Add(d)}, material, want); }
+  void Tri(V3 a, V3 b, V3 c, int material, V3 want) { Face({Add(a), Add(b), Add(c)}, material, want); }
+};
+
+struct Colour {
+  float r, g, b;
+};
+
+// Materials by theme, in the order of the Material enumeration.
+const Colour kPalettes[4][MaterialCount] = {
+    // Mountain: grey road, green meadows, stone walls, dark pines.
+    {{0.36f, 0.36f, 0.38f}, {0.40f, 0.40f, 0.42f}, {0.80f, 0.15f, 0.12f}, {0.95f, 0.95f, 0.95f},
+     {0.55f, 0.50f, 0.45f}, {0.45f, 0.40f, 0.36f}, {0.15f, 0.85f, 1.00f}, {1.00f, 0.85f, 0.10f},
+     {0.30f, 0.58f, 0.25f}, {0.34f, 0.62f, 0.28f}, {0.12f, 0.38f, 0.16f}, {0.45f, 0.30f, 0.18f},
+     {0.55f, 0.55f, 0.58f}, {0.95f, 0.95f, 0.95f}, {0.10f, 0.10f, 0.10f}, {0.20f, 0.45f, 0.80f}},
+    // City: dark asphalt, concrete, yellow and black barriers, coloured blocks.
+    {{0.22f, 0.22f, 0.25f}, {0.26f, 0.26f, 0.29f}, {0.95f, 0.80f, 0.10f}, {0.12f, 0.12f, 0.12f},
+     {0.85f, 0.72f, 0.15f}, {0.30f, 0.30f, 0.32f}, {0.20f, 0.90f, 1.00f}, {1.00f, 0.30f, 0.60f},
+     {0.55f, 0.55f, 0.57f}, {0.60f, 0.60f, 0.62f}, {0.55f, 0.62f, 0.75f}, {0.78f, 0.50f, 0.38f},
+     {0.85f, 0.85f, 0.80f}, {0.95f, 0.95f, 0.95f}, {0.10f, 0.10f, 0.10f}, {0.20f, 0.40f, 0.70f}},
+    // Desert: sandy road, dunes, terracotta walls, cacti and mesas.
+    {{0.62f, 0.52f, 0.40f}, {0.66f, 0.56f, 0.43f}, {0.85f, 0.35f, 0.15f}, {0.98f, 0.92f, 0.80f},
+     {0.75f, 0.42f, 0.25f}, {0.65f, 0.36f, 0.22f}, {0.10f, 0.80f, 0.95f}, {1.00f, 0.90f, 0.20f},
+     {0.90f, 0.78f, 0.52f}, {0.86f, 0.74f, 0.48f}, {0.25f, 0.55f, 0.25f}, {0.72f, 0.45f, 0.30f},
+     {0.85f, 0.72f, 0.45f}, {0.95f, 0.95f, 0.95f}, {0.15f, 0.10f, 0.08f}, {0.25f, 0.55f, 0.85f}},
+    // Coast: blue-grey road, beach sand, white and blue walls, palms, the sea.
+    {{0.40f, 0.42f, 0.48f}, {0.44f, 0.46f, 0.52f}, {0.15f, 0.35f, 0.85f}, {0.97f, 0.97f, 0.97f},
+     {0.92f, 0.92f, 0.95f}, {0.20f, 0.45f, 0.85f}, {0.10f, 1.00f, 0.80f}, {1.00f, 0.85f, 0.15f},
+     {0.93f, 0.86f, 0.66f}, {0.90f, 0.83f, 0.62f}, {0.20f, 0.60f, 0.25f}, {0.55f, 0.38f, 0.22f},
+     {0.95f, 0.95f, 0.95f}, {0.95f, 0.95f, 0.95f}, {0.10f, 0.10f, 0.10f}, {0.10f, 0.40f, 0.75f}},
+};
+const char* const kMaterialNames[MaterialCount] = {"road", "road2", "kerb1", "kerb2", "wall", "walltop",
+                                                   "dash", "goal", "ground", "ground2", "decoA", "decoB",
+                                                   "decoC", "line1", "line2", "water"};
+
+std::string Num(double v, int decimals = 2) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  std::string s = buf;
+  // No "-0.00".
+  bool zero = true;
+  for (char ch : s)
+    if (ch >= '1' && ch <= '9') zero = false;
+  if (zero && s[0] == '-') s.erase(0, 1);
+  return s;
+}
+
+std::string MqoText(const std::vector<std::pair<std::string, Colour>>& materials, const std::vector<Mesh>& objects) {
+  std::string out = "Metasequoia Document\r\nFormat Text Ver 1.0\r\n\r\n";
+  out += "Material " + std::to_string(materials.size()) + " {\r\n";
+  for (const auto& [name, c] : materials) {
+    out += "\t\"" + name + "\" col(" + Num(c.r, 3) + " " + Num(c.g, 3) + " " + Num(c.b, 3) +
+           " 1.000) dif(0.800) amb(0.600) emi(0.000) spc(0.000) power(5.00)\r\n";
+  }
+  out += "}\r\n";
+  for (const Mesh& m : objects) {
+    out += "Object \"" + m.name + "\" {\r\n\tdepth 0\r\n\tvisible 15\r\n\tlocking 0\r\n";
+    out += "\tshading " + std::to_string(m.shading) + "\r\n\tfacet 59.5\r\n\tcolor 0.898 0.498 0.698\r\n\tcolor_type 0\r\n";
+    out += "\tvertex " + std::to_string(m.v.size()) + " {\r\n";
+    // The file's z is the world's z negated.
+    for (const V3& p : m.v) out += "\t\t" + Num(p.x, 3) + " " + Num(p.y, 3) + " " + Num(-p.z, 3) + "\r\n";
+    out += "\t}\r\n\tface " + std::to_string(m.faces.size()) + " {\r\n";
+    for (const auto& f : m.faces) {
+      out += "\t\t" + std::to_string(f.n) + " V(";
+      for (int k = 0; k < f.n; ++k) out += (k ? " " : "") + std::to_string(f.idx[k]);
+      out += ") M(" + std::to_string(f.material) + ")\r\n";
+    }
+    out += "\t}\r\n}\r\n";
+  }
+  out += "Eof\r\n";
+  return out;
+}
+
+// A small deterministic generator for the scenery.
+struct Lcg {
+  uint32_t s;
+  uint32_t Next() {
+    s = s * 1664525u + 1013904223u;
+    return s >> 8;
+  }
+  double Uniform(double a, double b) { return a + (b - a) * (Next() & 0xFFFF) / 65535.0; }
+};
+
+const V3 kUp{0, 1, 0};
+
+void Box(Mesh* m, double cx, double cz, double hx, double hz, double y0, double y1, int mat, int topMat) {
+  V3 p[8];
+  for (int k = 0; k < 8; ++k) p[k] = {cx + (k & 1 ? hx : -hx), k & 4 ? y1 : y0, cz + (k & 2 ? hz : -hz)};
+  m->Quad(p[4], p[5], p[7], p[6], topMat, kUp);
+  m->Quad(p[0], p[1], p[5], p[4], mat, {0, 0, -1});
+  m->Quad(p[2], p[3], p[7], p[6], mat, {0, 0, 1});
+  m->Quad(p[0], p[2], p[6], p[4], mat, {-1, 0, 0});
+  m->Quad(p[1], p[3], p[7], p[5], mat, {1, 0, 0});
+}
+
+void Cone(Mesh* m, double cx, double cz, double r, double y0, double y1, int sides, int mat) {
+  constexpr double kPi = 3.14159265358979323846;
+  V3 top{cx, y1, cz};
+  for (int k = 0; k < sides; ++k) {
+    double a0 = 2 * kPi * k / sides, a1 = 2 * kPi * (k + 1) / sides, am = (a0 + a1) / 2;
+    V3 p0{cx + r * std::cos(a0), y0, cz + r * std::sin(a0)}, p1{cx + r * std::cos(a1), y0, cz + r * std::sin(a1)};
+    m->Tri(p0, p1, top, mat, {std::cos(am), 0.3, std::sin(am)});
+  }
+}
+
+// Scenery outside the walls, by theme.
+void AddScenery(const CourseLayout& c, Mesh* deco) {
+  Lcg rng{c.seed * 2654435761u + 7};
+  const double margin = 700;
+  const double minX = c.shadowArea[0] - margin, minZ = c.shadowArea[1] - margin;
+  const double maxX = c.shadowArea[2] + margin, maxZ = c.shadowArea[3] + margin;
+  // Ground: a checker of large tiles below the road; the sea on the far side of coast courses.
+  const double tile = 500;
+  const double seaX = c.shadowArea[2] - 50;
+  for (double x = minX; x < maxX; x += tile)
+    for (double z = minZ; z < maxZ; z += tile) {
+      int k = int(std::floor(x / tile) + std::floor(z / tile)) & 1;
+      int mat = k ? MatGround : MatGroundAlt;
+      if (c.theme == Coast && x >= seaX) mat = MatWater;
+      double x1 = std::min(x + tile, maxX), z1 = std::min(z + tile, maxZ);
+      deco->Quad({x, c.groundY, z}, {x1, c.groundY, z}, {x1, c.groundY, z1}, {x, c.groundY, z1}, mat, kUp);
+    }
+  auto clearance = [&](double x, double z) {
+    double best = 1e30;
+    for (const Sample& a : c.path.samples) best = std::min(best, std::hypot(a.x - x, a.z - z));
+    return best - c.halfWidth;
+  };
+  const int wanted = c.mission ? 50 : 110;
+  int placed = 0;
+  for (int tries = 0; tries < 3000 && placed < wanted; ++tries) {
+    double x = rng.Uniform(minX + 100, maxX - 100), z = rng.Uniform(minZ + 100, maxZ - 100);
+    double room = clearance(x, z);
+    double g = c.groundY;
+    if (c.theme == Coast && x >= seaX - 40) continue;
+    switch (c.theme) {
+      case Mountain:
+        if (room > 700 && rng.Next() % 3 == 0) {
+          double r = rng.Uniform(250, 450);
+          if (room < r + 150) continue;
+          Cone(deco, x, z, r, g, g + rng.Uniform(220, 520), 10, MatDecoC);
+        } else {
+          if (room < 60) continue;
+          Box(deco, x, z, 4, 4, g, g + 22, MatDecoB, MatDecoB);
+          Cone(deco, x, z, rng.Uniform(22, 32), g + 18, g + rng.Uniform(80, 120), 7, MatDecoA);
+        }
+        break;
+      case City: {
+        double hx = rng.Uniform(40, 90), hz = rng.Uniform(40, 90);
+        if (room < std::hypot(hx, hz) + 50) continue;
+        int mat = MatDecoA + int(rng.Next() % 3);
+        Box(deco, x, z, hx, hz, g, g + rng.Uniform(80, 420), mat, MatWallTop);
+        break;
+      }
+      case Desert:
+        if (room > 600 && rng.Next() % 4 == 0) {
+          double r = rng.Uniform(200, 380);
+          if (room < r * 1.5 + 100) continue;
+          // A pyramid: four faces.
+          V3 top{x, g + r * 0.9, z};
+          V3 b[4] = {{x - r, g, z - r}, {x + r, g, z - r}, {x + r, g, z + r}, {x - r, g, z + r}};
+          for (int k = 0; k < 4; ++k) {
+            V3 a = b[k], d = b[(k + 1) % 4];
+            deco->Tri(a, d, top, MatDecoC, {(a.x + d.x) / 2 - x, 0.5, (a.z + d.z) / 2 - z});
+          }
+        } else {
+          if (room < 50) continue;
+          double h = rng.Uniform(40, 80);
+          Box(deco, x, z, 5, 5, g, g + h, MatDecoA, MatDecoA);
+          Box(deco, x + 11, z, 6, 4, g + h * 0.45, g + h * 0.5, MatDecoA, MatDecoA);
+          Box(deco, x + 15, z, 3, 3, g + h * 0.5, g + h * 0.75, MatDecoA, MatDecoA);
+        }
+        break;
+      case Coast: {
+        if (room < 50) continue;
+        double h = rng.Uniform(60, 95);
+        Box(deco, x, z, 3.5, 3.5, g, g + h, MatDecoB, MatDecoB);
+        // Fronds: four leaves sloping down from the top.
+        for (int k = 0; k < 4; ++k) {
+          double a = k * 1.5707963 + rng.Uniform(0, 0.4);
+          double ex = x + std::cos(a) * 38, ez = z + std::sin(a) * 38;
+          double px = -std::sin(a) * 9, pz = std::cos(a) * 9;
+          deco->Tri({x + px, g + h, z + pz}, {x - px, g + h, z - pz}, {ex, g + h - 18, ez}, MatDecoA, kUp);
+        }
+        break;
+      }
+    }
+    ++placed;
+  }
+}
+
+struct Models {
+  std::string course, map;
+};
+
+Models BuildModels(const CourseLayout& c) {
+  const std::vector<double> u = ColumnOffsets(c);
+  const size_t cols = u.size() - 1;
+  const auto& S = c.path.samples;
+  const size_t n = S.size();
+  const size_t intervals = c.cellFrame.size();
+  auto point = [&](size_t i, double off, double dy) {
+    const Sample& a = S[i % n];
+    return V3{a.x + a.dz * off, a.y + dy, a.z - a.dx * off};
+  };
+  Mesh road("road"), wall("wall"), dash("dash"), unused("unused", 0), goal("goal");
+  // Shared grid vertices per frame.
+  std::vector<std::vector<int>> ids[3];
+  Mesh* byFrame[3] = {&road, &dash, &goal};
+  for (auto& t : ids) t.assign(n + 1, std::vector<int>(cols + 1, -1));
+  auto vid = [&](int f, size_t i, size_t k) {
+    int& id = ids[f][i][k];
+    if (id < 0) id = byFrame[f]->Add(point(i, u[k], 0));
+    return id;
+  };
+  // The interval of the start line (gate 0) gets a checker.
+  size_t startCell = size_t(-1);
+  for (size_t i = 0; i < intervals; ++i) {
+    double s0 = S[i].s, s1 = i + 1 < n ? S[i + 1].s : c.path.length;
+    if (c.gateS[0] >= s0 && c.gateS[0] < s1) startCell = i;
+  }
+  for (size_t i = 0; i < intervals; ++i) {
+    for (size_t k = 0; k < cols; ++k) {
+      int frame = c.cellFrame[i][k];
+      int f = frame == 2 ? 1 : frame == 4 ? 2 : 0;
+      int mat;
+      if (frame == 2) {
+        mat = MatDash;
+      } else if (frame == 4) {
+        mat = (i + k) % 2 ? MatGoal : MatLineA;
+      } else if (k == 0 || k + 1 == cols) {
+        mat = (i % 2) ? MatKerbA : MatKerbB;
+      } else if (i == startCell) {
+        mat = k % 2 ? MatLineA : MatLineB;
+      } else {
+        mat = (i / 2) % 2 ? MatRoadAlt : MatRoad;
+      }
+      byFrame[f]->Face({vid(f, i, k), vid(f, i, k + 1), vid(f, i + 1, k + 1), vid(f, i + 1, k)}, mat, kUp);
+    }
+  }
+  // Walls face the road; their tops and outer sides are scenery.
+  const double H = c.wallHeight, T = 8;
+  for (size_t i = 0; i < intervals; ++i) {
+    for (int side = -1; side <= 1; side += 2) {
+      double w = side * c.halfWidth;
+      V3 inward{-side * S[i].dz, 0, side * S[i].dx};
+      wall.Quad(point(i, w, -2), point(i + 1, w, -2), point(i + 1, w, H), point(i, w, H), MatWall, inward);
+      double wo = side * (c.halfWidth + T);
+      unused.Quad(point(i, w, H), point(i + 1, w, H), point(i + 1, wo, H), point(i, wo, H), MatWallTop, kUp);
+      V3 lo0 = point(i, wo, 0), lo1 = point(i + 1, wo, 0);
+      lo0.y = lo1.y = c.groundY;
+      unused.Quad(point(i, wo, H), point(i + 1, wo, H), lo1, lo0, MatWall, {-inward.x, 0, -inward.z});
+    }
+  }
+  if (!c.path.closed) {
+    // End walls across the road at both ends of a mission course.
+    for (int end = 0; end < 2; ++end) {
+      size_t i = end ? n - 1 : 0;
+      double f = end ? -1 : 1;
+      V3 ahead{S[i].dx * f, 0, S[i].dz * f};
+      wall.Quad(point(i, c.halfWidth, -2), point(i, -c.halfWidth, -2), point(i, -c.halfWidth, H),
+                point(i, c.halfWidth, H), MatWall, ahead);
+      auto back = [&](double off, double dy) {
+        V3 p = point(i, off, dy);
+        return V3{p.x - ahead.x * T, p.y, p.z - ahead.z * T};
+      };
+      double w = c.halfWidth + T;
+      unused.Quad(point(i, w, H), point(i, -w, H), back(-w, H), back(w, H), MatWallTop, kUp);
+      V3 b0 = back(w, 0), b1 = back(-w, 0);
+      b0.y = b1.y = c.groundY;
+      unused.Quad(back(w, H), back(-w, H), b1, b0, MatWall, {-ahead.x, 0, -ahead.z});
+    }
+  }
+  AddScenery(c, &unused);
+
+  std::vector<std::pair<std::string, Colour>> mats;
+  for (int k = 0; k < MaterialCount; ++k) mats.push_back({kMaterialNames[k], kPalettes[c.theme][k]});
+  Models out;
+  out.course = MqoText(mats, {road, wall, dash, unused, goal});
+
+  // The mini-map: the road as a light ribbon on a dark edge, flat at y 0.
+  Mesh map("map", 0);
+  for (size_t i = 0; i < intervals; ++i) {
+    double e = c.halfWidth + 14;
+    auto flat = [&](size_t j, double off, double y) {
+      V3 p = point(j, off, 0);
+      p.y = y;
+      return p;
+    };
+    map.Quad(flat(i, e, -2), flat(i + 1, e, -2), flat(i + 1, -e, -2), flat(i, -e, -2), 1, kUp);
+    int frame = 0;
+    for (int f : c.cellFrame[i]) frame = std::max(frame, f);
+    int mat = i == startCell ? 3 : frame == 4 ? 2 : frame == 2 ? 4 : 0;
+    map.Quad(flat(i, c.halfWidth, 0), flat(i + 1, c.halfWidth, 0), flat(i + 1, -c.halfWidth, 0),
+             flat(i, -c.halfWidth, 0), mat, kUp);
+  }
+  out.map = MqoText({{"road", {0.92f, 0.92f, 0.92f}},
+                     {"edge", {0.15f, 0.15f, 0.20f}},
+                     {"goal", {1.00f, 0.85f, 0.10f}},
+                     {"start", {0.95f, 0.15f, 0.15f}},
+                     {"dash", {0.20f, 0.85f, 1.00f}}},
+                    {map});
+  return out;
+}
+
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
+void AddPackage(const CourseLayout& c, FileSet* files) {
+  std::vector<std::string> info{Num(c.startX) + " " + Num(c.startY) + " " + Num(-c.startZ), std::to_string(c.laps),
+                                Num(c.mapViewSize, 0),
+                                Num(c.shadowArea[0], 0) + " " + Num(c.shadowArea[1], 0) + " " +
+                                    Num(c.shadowArea[2], 0) + " " + Num(c.shadowArea[3], 0)};
+  std::vector<std::string> gates{std::to_string(c.gates.size())};
+  for (const Gate& g : c.gates) gates.push_back(Num(g.x1) + " " + Num(-g.z1) + " " + Num(g.x2) + " " + Num(-g.z2));
+  std::vector<std::string> route{std::to_string(c.routeX.size())};
+  for (size_t i = 0; i < c.routeX.size(); ++i) route.push_back(Num(c.routeX[i]) + " " + Num(-c.routeZ[i]));
+  std::vector<std::string> objects{std::to_string(c.objects.size())};
+  for (const ObjectLine& o : c.objects)
+    objects.push_back(std::to_string(o.kind) + " " + Num(o.x) + " " + Num(o.y) + " " + Num(-o.z) + " " +
+                      std::to_string(o.parameter));
+  (*files)[c.folder + "Info.txt"] = EncodeCourseText(info);
+  (*files)[c.folder + "CheckPoint.txt"] = EncodeCourseText(gates);
+  (*files)[c.folder + "Route.txt"] = EncodeCourseText(route);
+  (*files)[c.folder + "Object.txt"] = EncodeCourseText(objects);
+  if (c.mission)
+    (*files)[c.folder + "MissionRunInfo.txt"] =
+        EncodeCourseText({std::to_string(c.goal), std::to_string(c.engineClass)});
+  Models m = BuildModels(c);
+  (*files)[c.folder + "CourseModel.mqo"] = Bytes(m.course);
+  (*files)[c.folder + "MapModel.mqo"] = Bytes(m.map);
+}
+
+bool MakeDirs(const std::string& path) {
+  std::string cur;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/') {
+      if (!cur.empty() && mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    }
+    if (i < path.size()) cur.push_back(path[i]);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeCourseText(const std::vector<std::string>& lines) {
+  std::vector<uint8_t> out{0xFF, 0xFE};
+  for (const std::string& line : lines) {
+    for (char ch : line) out.push_back(uint8_t(ch)), out.push_back(0);
+    out.insert(out.end(), {'\r', 0, '\n', 0});
+  }
+  return out;
+}
+
+bool DecodeCourseText(const std::vector<uint8_t>& bytes, std::vector<std::string>* lines, std::string* why) {
+  lines->clear();
+  if (bytes.size() < 2 || bytes[0] != 0xFF || bytes[1] != 0xFE) {
+    *why = "no UTF-16LE byte order mark";
+    return false;
+  }
+  if (bytes.size() % 2) {
+    *why = "odd byte count";
+    return false;
+  }
+  std::string line;
+  for (size_t i = 2; i < bytes.size(); i += 2) {
+    char16_t ch = char16_t(bytes[i] | bytes[i + 1] << 8);
+    if (ch == u'\r' && i + 3 < bytes.size() && bytes[i + 2] == '\n' && bytes[i + 3] == 0) {
+      lines->push_back(line);
+      line.clear();
+      i += 2;
+      continue;
+    }
+    if (ch == u'\r' || ch == u'\n') {
+      *why = "line " + std::to_string(lines->size() + 1) + " ends without CR LF";
+      return false;
+    }
+    if (ch >= 0x80) {
+      *why = "line " + std::to_string(lines->size() + 1) + " has a character outside ASCII";
+      return false;
+    }
+    line.push_back(char(ch));
+    if (line.size() > 127) {
+      *why = "line " + std::to_string(lines->size() + 1) + " is longer than 127 characters";
+      return false;
+    }
+  }
+  if (!line.empty()) {
+    *why = "the last line ends without CR LF";
+    return false;
+  }
+  return true;
+}
+
+std::vector<PackageId> ListPackages() {
+  std::vector<PackageId> out;
+  char buf[64];
+  for (int n = 1; n <= 12; ++n) {
+    std::snprintf(buf, sizeof buf, "Data\\Course\\Course%02d\\", n);
+    out.push_back({buf, false, 0, 0});
+  }
+  for (int l = 0; l < 5; ++l)
+    for (int m = 0; m < 5; ++m) {
+      std::snprintf(buf, sizeof buf, "Data\\MissionRun\\Level%d\\Mission%d\\", l + 1, m + 1);
+      out.push_back({buf, true, l, m});
+    }
+  return out;
+}
+
+void GenerateCoursePackages(FileSet* files) {
+  std::vector<std::string> problems;
+  std::vector<CourseLayout> layouts = BuildAllLayouts(&problems);
+  for (const std::string& p : problems) std::cerr << "coursegen: " << p << "\n";
+  for (const CourseLayout& c : layouts)
+    if (!c.path.samples.empty()) AddPackage(c, files);
+}
+
+int WriteCoursePackages(const std::string& dataDir) {
+  FileSet files;
+  GenerateCoursePackages(&files);
+  for (const auto& [path, bytes] : files) {
+    std::string p = dataDir + "/" + path.substr(5);  // below "Data\"
+    std::replace(p.begin(), p.end(), '\\', '/');
+    if (!MakeDirs(p.substr(0, p.rfind('/')))) return -1;
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out) return -1;
+  }
+  return 0;
+}
+
+int AddCoursePackages(FileSet* files) {
+  FileSet mine;
+  GenerateCoursePackages(&mine);
+  int result = ValidateAll(mine, false);
+  for (auto& [path, bytes] : mine) (*files)[path] = std::move(bytes);
+  return result;
+}
+
+bool ReadPackagesFromDisk(const std::string& dataDir, FileSet* files) {
+  static const char* const kNames[] = {"Info.txt", "CheckPoint.txt", "Route.txt", "Object.txt",
+                                       "MissionRunInfo.txt", "CourseModel.mqo", "MapModel.mqo"};
+  bool any = false;
+  for (const PackageId& id : ListPackages()) {
+    for (const char* name : kNames) {
+      std::string p = dataDir + "/" + id.folder.substr(5) + name;
+      std::replace(p.begin(), p.end(), '\\', '/');
+      std::ifstream in(p, std::ios::binary);
+      if (!in) continue;
+      std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      (*files)[id.folder + name] = std::move(bytes);
+      any = true;
+    }
+  }
+  return any;
+}
+
+}  // namespace coursegen
