@@ -1,5 +1,7 @@
 #pragma once
 // Helpers shared by the archive tests.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
