@@ -114,16 +114,30 @@ TEST_F(KitAsync, ShutDownJoinsWithLoadsInFlight) {
   SetAsyncLoading(1);
   std::atomic<int> started{0};
   std::atomic<int> finished{0};
+  Gate gate;
   std::vector<KitHandle> handles;
+  // Every running load waits until the shut-down has begun, so none can finish early
+  // however slowly this thread is scheduled.
   for (int i = 0; i < 40; ++i)
     handles.push_back(Request(true, [&] {
       ++started;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      gate.Wait();
       ++finished;
       return true;
     }, [] { return true; }));
   while (started.load() == 0) std::this_thread::yield();
-  ASSERT_EQ(ShutDownKitCore(), 0);
+  // A load asked for once the shut-down has begun is refused at once: that opens the gate.
+  std::thread opener([&] {
+    for (;;) {
+      KitHandle probe = Request(false, [] { return true; }, nullptr);
+      if (GetHandleLoadState(probe) == -1) break;
+      std::this_thread::yield();
+    }
+    gate.open = true;
+  });
+  int stopped = ShutDownKitCore();
+  opener.join();
+  ASSERT_EQ(stopped, 0);
   // Every job that began also ended before the join returned; the rest never ran.
   EXPECT_EQ(started.load(), finished.load());
   EXPECT_LT(started.load(), 40);
