@@ -476,10 +476,11 @@ int WriteCoursePackages(const std::string& dataDir) {
   return 0;
 }
 
-int AddCoursePackages(FileSet* files) {
+int AddCoursePackages(FileSet* files, const std::string& previewDir) {
   FileSet mine;
   GenerateCoursePackages(&mine);
   int result = ValidateAll(mine, false);
+  if (!previewDir.empty() && (!MakeDirs(previewDir) || WritePreviews(mine, previewDir) != 0)) result = -1;
   for (auto& [path, bytes] : mine) (*files)[path] = std::move(bytes);
   return result;
 }

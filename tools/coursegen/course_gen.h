@@ -25,9 +25,10 @@ void GenerateCoursePackages(FileSet* files);
 // dataDir/Course/Course01/Info.txt ... 0 on success, -1 when a file cannot be written.
 int WriteCoursePackages(const std::string& dataDir);
 
-// Generates, validates and adds every package to files (for the sample-data generator).
-// 0 when every package passes; otherwise -1 and each failure on stderr.
-int AddCoursePackages(FileSet* files);
+// Generates, validates and adds every package to files (for the sample-data generator), and
+// with a preview folder also writes the top views there. 0 when every package passes;
+// otherwise -1 and each failure on stderr.
+int AddCoursePackages(FileSet* files, const std::string& previewDir = "");
 
 // --- Validation ---
 struct PackageReport {

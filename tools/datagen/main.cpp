@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "course_gen.h"
 #include "generate.h"
 #include "image_files.h"
 #include "pack.h"
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
   }
   std::vector<datagen::Preview> previews;
   datagen::FileSet files = datagen::GenerateAll(preview.empty() ? nullptr : &previews);
+  // The course packages, checked as the game loads them: a broken course fails the build.
+  if (coursegen::AddCoursePackages(&files, preview) != 0) return 1;
 
   if (!MakeDirs(out)) {
     std::fprintf(stderr, "datagen: cannot make %s\n", out.c_str());
