@@ -21,9 +21,11 @@
 #include "dialog_model.h"
 #include "handle_table.h"
 #include "kit/async.h"
+#include "kit/image.h"
 #include "kit/system.h"
 #include "kit/testing.h"
 #include "shell/asset_tables.h"
+#include "shell/display.h"
 #include "shell/loading_screen.h"
 #include "shell/save_data.h"
 #include "shell/scene_control.h"
@@ -42,6 +44,7 @@ constexpr const char* kBoxPrefix = "[クルリナ2 ver.1.16] ";
 struct Scenario {
   bool copyData = true;
   bool musicAndEffectsOff = false;
+  bool smallScreenWithFrameRate = false;  // 640x360 and the frame-rate text on
   int64_t windowCloseFrame = -1;  // flips after which the window reports closed
   int escFrame = -1;              // main-loop frame whose key snapshot holds Esc
 };
@@ -127,6 +130,26 @@ void OnKeySnapshot(int64_t call, uint8_t keys[256]) {
     for (KitHandle h : UfoSoundTable) ufoValid += GetHandleLoadState(h) == 0 ? 1 : 0;
     Fact("ufoValid", ufoValid);
     Fact("pending", GetPendingLoadCount());
+    int sw = 0, sh = 0;
+    GetImageSize(SceneScreen, &sw, &sh);
+    Fact("sceneScreenWidth", sw);
+    Fact("sceneScreenHeight", sh);
+    sw = sh = 0;
+    GetImageSize(MiniMapScreen, &sw, &sh);
+    Fact("miniMapWidth", sw);
+    Fact("miniMapHeight", sh);
+  }
+  if (call == 80) {
+    SaveBackBufferPngForTesting("frame_rate.png");
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgba;
+    if (ReadBackBufferForTesting(&w, &h, &rgba)) {
+      Fact("backBufferWidth", w);
+      int lit = 0;  // the frame-rate text's corner at 640x360
+      for (int y = 344; y < 360 && y < h; ++y)
+        for (int x = 0; x < 80 && x < w; ++x) lit += rgba[(size_t(y) * w + x) * 4] > 64 ? 1 : 0;
+      Fact("frameRatePixels", lit);
+    }
   }
   if (call == 1) SaveBackBufferPngForTesting("title_first.png");
   if (call == 30) SaveBackBufferPngForTesting("title_faded_in.png");
@@ -138,6 +161,10 @@ intptr_t RunSettingsDialog(DialogWindow* dialog) {
   if (gScenario.musicAndEffectsOff) {
     ToggleDialogCheck(GetDlgItem(dialog, SettingsMusicCheck));
     ToggleDialogCheck(GetDlgItem(dialog, SettingsSoundEffectsCheck));
+  }
+  if (gScenario.smallScreenWithFrameRate) {
+    SetDialogComboSelection(GetDlgItem(dialog, SettingsResolutionList), 0);
+    ToggleDialogCheck(GetDlgItem(dialog, SettingsShowFrameRateCheck));
   }
   SendDialogCommand(dialog, SettingsStartButton);
   return dialog->result;
@@ -288,9 +315,29 @@ TEST_F(GameRunTest, DefaultSettingsReachTitleAndEscEnds) {
   // Once a whole window was measured the rate is exactly 60 on the virtual clock.
   EXPECT_FLOAT_EQ(run.frames.back().fps, 60.0f);
 
+  EXPECT_EQ(run.Fact("sceneScreenWidth"), 1280);
+  EXPECT_EQ(run.Fact("sceneScreenHeight"), 720);
+  EXPECT_EQ(run.Fact("miniMapWidth"), 256);
+  EXPECT_EQ(run.Fact("miniMapHeight"), 256);
   EXPECT_EQ(fs::file_size(folder_ / "save.dat"), static_cast<uintmax_t>(SaveFileSize));
   EXPECT_TRUE(fs::exists(folder_ / "loading.png"));
   EXPECT_TRUE(fs::exists(folder_ / "title_first.png"));
+}
+
+TEST_F(GameRunTest, SmallScreenShowsTheFrameRate) {
+  REQUIRE_SAMPLE_DATA();
+  Scenario scenario;
+  scenario.smallScreenWithFrameRate = true;
+  scenario.escFrame = 80;
+  const RunResult run = Run(scenario);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.Fact("sceneScreenWidth"), 640);
+  EXPECT_EQ(run.Fact("sceneScreenHeight"), 360);
+  EXPECT_EQ(run.Fact("miniMapWidth"), 128);
+  EXPECT_EQ(run.Fact("miniMapHeight"), 128);
+  EXPECT_EQ(run.Fact("backBufferWidth"), 640);
+  EXPECT_GT(run.Fact("frameRatePixels"), 20);  // "60 FPS", past the fade
+  EXPECT_FLOAT_EQ(run.frames.back().fps, 60.0f);
 }
 
 TEST_F(GameRunTest, NoDataBinShowsItsBoxBeforeTheDialog) {
