@@ -612,6 +612,18 @@ void Checker::CheckObjects() {
       Error("the route never reaches jump pad " + std::to_string(k));
       continue;
     }
+    // Only the stretch leading to the pad passes within its reach, once a lap.
+    int entries = 0;
+    bool inside = false;
+    size_t lap = id_.mission ? walk_.size() : walk_.size() / 2;
+    for (size_t w = 0; w < lap; ++w) {
+      double gy = 0;
+      Ground(walk_[w].x, walk_[w].z, &gy);
+      bool in = std::sqrt(std::pow(walk_[w].x - pad.x, 2) + std::pow(gy - pad.y, 2) + std::pow(walk_[w].z - pad.z, 2)) <= 140;
+      if (in && !inside) ++entries;
+      inside = in;
+    }
+    if (entries != 1) Error("the route passes jump pad " + std::to_string(k) + "'s reach " + std::to_string(entries) + " times a lap");
     double x = walk_[at].x, z = walk_[at].z;
     double dx = targets[k]->x - x, dy = targets[k]->y - y, dz = targets[k]->z - z;
     double vx = dx / 180, vz = dz / 180, vy = (dy - 0.5 * 180 * 180 * 1.225 * 0.05) / 180;
