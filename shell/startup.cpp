@@ -58,7 +58,7 @@ int WinMain(void*, void*, char*, int) {
   if (FILE* archive = std::fopen("Data.bin", "rb+")) {
     std::fclose(archive);
   } else {
-    MessageBoxW(nullptr, DataFileMissingText, GameCaption, MB_ICONERROR);
+    MessageBoxW(GetMainWindow(), DataFileMissingText, GameCaption, MB_ICONERROR);
     return -1;
   }
 
@@ -78,7 +78,7 @@ int WinMain(void*, void*, char*, int) {
   SetPerPixelLighting(1);
   SetWindowResizeFlags(1, 1);
   if (InitializeKit() == -1) {
-    MessageBoxW(nullptr, KitStartFailedText, GameCaption, MB_ICONERROR);
+    MessageBoxW(GetMainWindow(), KitStartFailedText, GameCaption, MB_ICONERROR);
     return -1;
   }
   ShaderModelLevel = QueryShaderModel();

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -348,6 +349,21 @@ TEST_F(GameRunTest, NoDataBinShowsItsBoxBeforeTheDialog) {
   EXPECT_NE(run.errors.find(Box(DataFileMissingText)), std::string::npos) << run.errors;
   EXPECT_EQ(CountBoxes(run.errors), 1u);
   EXPECT_FALSE(run.Has("dialogShown"));
+  EXPECT_FALSE(fs::exists(folder_ / "save.dat"));
+}
+
+TEST_F(GameRunTest, SecondCopyInTheSameFolderShowsTheStartBox) {
+  REQUIRE_SAMPLE_DATA();
+  // The running copy's lock on the folder.
+  const int lock = open((folder_ / ".kururina2.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+  const RunResult run = Run(Scenario{});
+  close(lock);
+  EXPECT_EQ(run.exitCode, -1);
+  EXPECT_EQ(run.Fact("dialogShown"), 1);  // the dialog comes before the kit starts
+  EXPECT_NE(run.errors.find(Box(KitStartFailedText)), std::string::npos) << run.errors;
+  EXPECT_EQ(CountBoxes(run.errors), 1u) << run.errors;
   EXPECT_FALSE(fs::exists(folder_ / "save.dat"));
 }
 
