@@ -169,6 +169,7 @@ TEST_F(Draw2D, BadHandlesAndTheTargetHook) {
   EXPECT_EQ(LoadImageFile("junk.dds", 0), -1);
   KitHandle pic = LoadTestPicture();
   EXPECT_EQ(SelectDrawTarget(pic), -1);  // a loaded picture is no target
+  gHookCalls = 0;  // the count of this run only (--gtest_repeat runs the test again)
   SetDrawTargetSelectedHook([] { ++gHookCalls; });
   SelectDrawTarget(DrawTargetBackBuffer);
   SetDrawTargetSelectedHook(nullptr);
