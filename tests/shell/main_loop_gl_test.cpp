@@ -2,6 +2,8 @@
 // the frame-rate text and the veil over the back buffer.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "kit/draw2d.h"
@@ -23,6 +25,12 @@ namespace {
 class MainLoopFrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The kit allows one running copy per folder: tests running side by side get their own.
+    char folder[] = "/tmp/shell_loop_gl_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    folder_ = folder;
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
     ResetKitForTesting();
     ResetSceneControlForTesting();
     ResetRaceSetup();
@@ -39,7 +47,13 @@ class MainLoopFrameTest : public ::testing::Test {
       for (int k : held_) keys[k] = 1;
     });
   }
-  void TearDown() override { ResetKitForTesting(); }
+  void TearDown() override {
+    ResetKitForTesting();
+    if (!folder_.empty()) {
+      std::filesystem::current_path(previous_);
+      std::filesystem::remove_all(folder_);
+    }
+  }
 
   // Lit pixels of the back buffer after a flip.
   int LitPixels(int x1, int y1, int x2, int y2) {
@@ -53,6 +67,7 @@ class MainLoopFrameTest : public ::testing::Test {
   }
 
   std::vector<int> held_;
+  std::filesystem::path folder_, previous_;
 };
 
 TEST_F(MainLoopFrameTest, DemoEnterStartsOneFadeOutToTheTitle) {
