@@ -184,6 +184,19 @@ TEST(CourseValidator, CatchesEachDamagedCase) {
              break;
            }
        }},
+      {"gap in the walls", kCourse02, "has no wall",
+       [](FileSet* f, const std::string& dir) {
+         // Drop the first wall polygon from the model.
+         std::vector<uint8_t>& b = (*f)[dir + "CourseModel.mqo"];
+         std::string text(b.begin(), b.end());
+         size_t faces = text.find("face ", text.find("Object \"wall\""));
+         size_t open = text.find(" {\r\n", faces);
+         int count = std::stoi(text.substr(faces + 5, open - faces - 5));
+         size_t first = open + 4, next = text.find("\r\n", first) + 2;
+         text = text.substr(0, faces) + "face " + std::to_string(count - 1) + text.substr(open, first - open) +
+                text.substr(next);
+         b.assign(text.begin(), text.end());
+       }},
       {"race course with a goal", kCourse02, "goal",
        [](FileSet* f, const std::string& dir) {
          std::vector<uint8_t> mission = f->at(kMission.folder + "CourseModel.mqo");

@@ -1,11 +1,13 @@
 // Checks a course package as the race meets it: the text files as the course reader reads
 // them, the models through the kit's MQO reader and its collision queries.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <map>
 
 #include "course_gen.h"
 #include "course_rules.h"
@@ -136,6 +138,7 @@ class Checker {
     return std::hypot(hit.hitPosition.x - x, hit.hitPosition.z - z);
   }
   void CheckFrames();
+  void CheckEnclosure();
   void CheckGrid();
   void CheckRoute();
   void CheckWalk();
@@ -326,6 +329,34 @@ std::vector<Pt> Checker::Slots() const {
   for (int j = 0; j < karts; ++j)
     out.push_back({p_.start[0] + 20 * (j % 4), p_.start[2] - (4 * j + 12 * (j / 4))});
   return out;
+}
+
+// Every edge of the drivable surface that no other road, dash or goal polygon shares must
+// have a wall standing on it: the walls enclose the course completely.
+void Checker::CheckEnclosure() {
+  std::map<std::pair<std::array<int64_t, 3>, std::array<int64_t, 3>>, int> edges;
+  auto key = [](Vector3 v) {
+    return std::array<int64_t, 3>{std::llround(v.x * 100.0), std::llround(v.y * 100.0), std::llround(v.z * 100.0)};
+  };
+  std::vector<std::pair<Vector3, Vector3>> all;
+  for (int f : {0, 2, 4})
+    ForTriangles(course_.frames[size_t(f)], [&](Vector3 a, Vector3 b, Vector3 c, double, double, double) {
+      Vector3 v[3] = {a, b, c};
+      for (int k = 0; k < 3; ++k) {
+        auto ka = key(v[k]), kb = key(v[(k + 1) % 3]);
+        if (kb < ka) std::swap(ka, kb);
+        if (++edges[{ka, kb}] == 1) all.push_back({v[k], v[(k + 1) % 3]});
+      }
+    });
+  for (const auto& [a, b] : all) {
+    auto ka = key(a), kb = key(b);
+    if (kb < ka) std::swap(ka, kb);
+    if (edges[{ka, kb}] != 1) continue;
+    Vector3 m{(a.x + b.x) / 2, (a.y + b.y) / 2 + 3, (a.z + b.z) / 2};
+    if (!WallWithin(m.x, m.y, m.z, 2))
+      Limited("open edge", "the road's edge near (" + std::to_string(int(m.x)) + ", " + std::to_string(int(-m.z)) +
+                               ") has no wall");
+  }
 }
 
 void Checker::CheckGrid() {
@@ -694,6 +725,7 @@ void Checker::Run() {
   if (!ReadModels()) return;
   CheckFrames();
   if (course_.frames.size() != 5) return;
+  CheckEnclosure();
   CheckGrid();
   CheckRoute();
   CheckWalk();
