@@ -218,7 +218,14 @@ void PlaceRaceGatesAndRoute(CourseLayout* c) {
     since += 10;
     prev = a;
     if (turn >= 20 * kPi / 180 || since >= 200) {
-      c->routeX.push_back(a.x), c->routeZ.push_back(a.z);
+      // In bends the racing line cuts toward the inside, clear of the wall by 50.
+      double u = 0;
+      if (!c->path.legs[size_t(a.leg)].straight) {
+        Sample b = p.At(s - 10), d = p.At(s + 10);
+        double cross = b.dx * d.dz - b.dz * d.dx;
+        u = (cross < 0 ? 1 : -1) * std::min(20.0, c->halfWidth - 50);
+      }
+      c->routeX.push_back(a.x + a.dz * u), c->routeZ.push_back(a.z - a.dx * u);
       turn = 0, since = 0;
     }
   }
