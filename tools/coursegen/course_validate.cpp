@@ -147,6 +147,8 @@ class Checker {
   void CheckObjects();
   void CheckBounds();
   void CheckTime();
+  void CheckDriving();
+  void DriveOnce(uint32_t seed);
   std::vector<Pt> Slots() const;
   std::vector<Pt> DrivePath(double offset) const;
   void SimulateGates(const std::vector<Pt>& path, const char* label);
@@ -720,6 +722,91 @@ void Checker::CheckTime() {
   else if (t > 0.85 * lim.c) Error(std::string("not comfortably within the C limit: ") + buf);
 }
 
+// A kart driven as the computer drivers drive (straight at the next route point plus a random
+// offset, one push out of a wall a frame, set onto the ground) must get round: a lap of a race
+// course with the offsets, a mission to its end without them.
+void Checker::CheckDriving() {
+  for (uint32_t seed : {12345u, 777u, 4242u}) {
+    DriveOnce(seed);
+    if (id_.mission) break;  // no offsets: one run says it all
+  }
+}
+
+void Checker::DriveOnce(uint32_t seed) {
+  const KartSpeed k = SlowestKart(id_.mission ? p_.engineClass : 1);
+  const double cap = k.topSpeed / 10;
+  const size_t n = p_.route.size();
+  double x = Slots()[0].x, z = Slots()[0].z, y = p_.start[1], vy = 0, speed = 0;
+  double ox = 0, oz = 0;
+  size_t target = 0;
+  auto offset = [&]() {
+    if (id_.mission) return 0.0;
+    seed = seed * 1664525u + 1013904223u;
+    return double(int((seed >> 8) % 81) - 40);
+  };
+  const int N = int(p_.gates.size());
+  int g = 0, progress = -1, pushes = 0, frames = 0;
+  double routeLength = 0;
+  for (size_t i = 1; i < n; ++i) routeLength += std::hypot(p_.route[i].x - p_.route[i - 1].x, p_.route[i].z - p_.route[i - 1].z);
+  const int limit = int(3 * (routeLength + 400) / cap) + 600;
+  bool done = false;
+  for (; frames < limit && !done; ++frames) {
+    double px = p_.route[target].x + ox, pz = p_.route[target].z + oz;
+    double a = std::atan2(pz - z, px - x);
+    speed = std::min(speed + k.acceleration, cap);
+    double lastZ = z;
+    x += std::cos(a) * speed, z += std::sin(a) * speed;
+    vy = std::max(vy - 0.05, -9.0);
+    y += vy;
+    if (std::fabs(px - x) + std::fabs(pz - z) <= 30) {
+      if (id_.mission && target + 1 == n) done = true;
+      target = (target + 1) % n;
+      ox = offset(), oz = offset();
+    }
+    Vector3 c{float(x), float(y), float(z)};
+    CollisionHitList walls = CheckModelSphereCollision(model_, 1, c, 5.0f);
+    for (int h = 0; h < walls.hitCount; ++h) {
+      const CollisionHit& w = walls.hits[h];
+      if (CheckSphereTriangle(c, 5.0f, w.vertices[0], w.vertices[1], w.vertices[2])) {
+        x += w.normal.x, y += w.normal.y, z += w.normal.z;
+        ++pushes;
+        break;
+      }
+    }
+    FreeCollisionHits(&walls);
+    c = {float(x), float(y), float(z)};
+    CollisionHitList ground = CheckModelSphereCollision(model_, -1, c, 5.0f);
+    for (int h = 0; h < ground.hitCount; ++h) {
+      const CollisionHit& w = ground.hits[h];
+      if (w.hitFlag == 1 && (w.frameIndex == 0 || w.frameIndex == 2 || (id_.mission && w.frameIndex == 4))) {
+        if (vy < 1.001) {
+          y = w.hitPosition.y, vy = 0;
+          x += w.normal.x, z += w.normal.z;
+        }
+        break;
+      }
+    }
+    FreeCollisionHits(&ground);
+    if (y < p_.start[1] - 300) break;
+    // The lap rules, as far as a lap.
+    double stepZ = z - lastZ;
+    int fg = g < N ? g : 0;
+    if (g <= N && p_.gates[size_t(fg)].Side(x, z) < 0) ++g, ++progress;
+    if (stepZ > 0 && g == N + 1) g = 1;
+    if (!id_.mission && progress >= N) done = true;
+  }
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "a driven kart: %s in %.1f s, %d wall pushes", done ? "round" : "stuck", frames / 60.0, pushes);
+  r_->notes.push_back(buf);
+  if (!done) {
+    std::snprintf(buf, sizeof buf, "a kart driven along the route gets stuck near (%.0f, %.0f)", x, -z);
+    Error(buf);
+  }
+  if (id_.mission && p_.goal == 1 && pushes) Error("driving the route of an avoid-walls mission touches a wall");
+  if (id_.mission && done && p_.engineClass >= 0 && frames > GetMissionLimit(id_.level, id_.index).a * 60)
+    Error("a kart driven along the route misses the A limit");
+}
+
 void Checker::Run() {
   if (!ReadTexts()) return;
   if (!ReadModels()) return;
@@ -734,6 +821,7 @@ void Checker::Run() {
   CheckObjects();
   CheckBounds();
   CheckTime();
+  CheckDriving();
 }
 
 }  // namespace
