@@ -58,6 +58,8 @@ KitHandle LoadModel(const char* path) {
   if (handle == -1 || handle == 0) return -1;
   std::string pathUtf8(path);
   ModelObject* raw = obj.get();
+  // Decided before the load starts: a loader thread may fail it before we look again.
+  const bool background = IsAsyncLoadingOn();
   StartKitLoad(obj, [raw, pathUtf8]() {
     std::vector<uint8_t> bytes;
     if (!ReadKitFileWhole(pathUtf8.c_str(), &bytes)) return false;
@@ -66,7 +68,7 @@ KitHandle LoadModel(const char* path) {
     raw->geometry = std::move(geometry);
     return true;
   }, {});
-  if (obj->loadState.load() == -1) {
+  if (!background && obj->loadState.load() == -1) {
     RemoveKitObject(handle);
     return -1;
   }

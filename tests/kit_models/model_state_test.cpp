@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include "kit/math.h"
 #include "kit/testing.h"
 #include "kit/model.h"
+#include "kit_internal.h"
 #include "model_object.h"
 
 namespace {
@@ -229,6 +232,25 @@ TEST_F(ModelFiles, BackgroundLoadReturnsAtOnceAndKeepsStateSetMeanwhile) {
   EXPECT_EQ(FindModelObject(model)->state.emissive.at(1).r, 1);
   DeleteModel(model);
   DeleteModel(missing);
+}
+
+// While loading runs in the background LoadModel hands out a handle whatever happens to the
+// load, even when a fast loader thread has already failed it by the time LoadModel returns.
+// A load started from a load runs at once, which makes that timing certain here.
+TEST_F(ModelFiles, BackgroundLoadThatFailsAtOnceStillGivesAHandle) {
+  ASSERT_EQ(SetAsyncLoading(1), 0);
+  auto outer = std::make_shared<KitObject>();
+  std::atomic<KitHandle> missing{0};
+  StartKitLoad(outer, [&missing] {
+    missing = LoadModel("Course\\Missing.mqo");
+    return true;
+  }, nullptr);
+  for (int i = 0; i < 5000 && outer->loadState.load() == 1; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(outer->loadState.load(), 0);
+  EXPECT_GT(missing.load(), 0);
+  EXPECT_EQ(GetHandleLoadState(missing.load()), -1);
+  DeleteModel(missing.load());
 }
 
 // A reader standing in for a registered binary format: "FAKE" files are its own, "FAKX"
