@@ -27,6 +27,9 @@ struct DialogWindow {
   intptr_t result = 0;
 };
 
+// As in Windows: EndDialog returns nonzero when it ended the dialog, SendMessageW returns 0 for a
+// null item, CB_ERR (-1) for a list message to another kind of control or a bad entry.
+
 // Takes the keyboard focus in turn: buttons, check boxes and the list.
 bool IsDialogTabStop(const DialogItem& item);
 
@@ -45,5 +48,6 @@ const DialogTemplate* FindDialogResource(int resourceId);
 // Builds the model of a registered layout without running it (nullptr when unknown).
 bool CreateDialogModel(int resourceId, DialogProc proc, DialogWindow* out);
 
-// Forgets registered layouts, scripted commands and the runner.
+// Forgets registered layouts, scripted commands and the runner (the platform registers its
+// runner once, at start: a test that calls this registers the runner again if it needs it).
 void ResetDialogModelForTesting();
