@@ -1,16 +1,6 @@
-// Scenes not written yet: each pair moves to its own file when its screen is built.
+// Scenes not written yet; this file goes away when they are.
 #include "screens/scenes.h"
 
-void UpdateTitleScreen() {}
-void DrawTitleScreen() {}
-void UpdateEngineClassSelect() {}
-void DrawEngineClassSelect() {}
-void UpdateFigureSelect() {}
-void DrawFigureSelect() {}
-void UpdateKartSelect() {}
-void DrawKartSelect() {}
-void UpdateCupSelect() {}
-void DrawCupSelect() {}
 void UpdateFigureShop() {}
 void DrawFigureShop() {}
 void UpdateKartShop() {}

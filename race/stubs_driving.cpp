@@ -1,0 +1,4 @@
+// Race steps not written yet; this file goes away when they are.
+#include "race/race_scene.h"
+
+void UpdateKarts() {}
