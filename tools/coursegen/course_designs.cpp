@@ -117,10 +117,15 @@ std::vector<Corner> ScaleToLap(const std::vector<Corner>& c, double target, std:
   return out;
 }
 
-// Mission corners stretched along z (the last corner's z stays) to the wanted length.
+// Mission corners stretched to the wanted length: z by k (the last corner's z stays), and x
+// a little too on long runs so they keep their shape.
 std::vector<Corner> Stretch(const std::vector<Corner>& c, double k) {
   std::vector<Corner> out = c;
-  for (size_t i = 1; i + 1 < out.size(); ++i) out[i].z *= k;
+  double kx = std::max(1.0, std::sqrt(k));
+  for (size_t i = 1; i < out.size(); ++i) {
+    out[i].x *= kx;
+    if (i + 1 < out.size()) out[i].z *= k;
+  }
   return out;
 }
 

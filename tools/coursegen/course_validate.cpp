@@ -129,13 +129,19 @@ class Checker {
     return any;
   }
   // Distance to the first wall along a horizontal ray, or -1; facing tells whether it faces back.
+  // A ray that runs exactly through the seam of two wall polygons may slip between them, so a
+  // miss is tried again a little to each side.
   double WallAlong(double x, double y, double z, double dx, double dz, double len, bool* facing) {
-    CollisionHit hit;
-    Vector3 a{float(x), float(y), float(z)}, b{float(x + dx * len), float(y), float(z + dz * len)};
-    CheckModelLineCollision(&hit, model_, 1, a, b);
-    if (hit.hitFlag != 1) return -1;
-    *facing = hit.normal.x * dx + hit.normal.z * dz < 0;
-    return std::hypot(hit.hitPosition.x - x, hit.hitPosition.z - z);
+    for (double side : {0.0, 0.31, -0.29}) {
+      double sx = x - dz * side, sz = z + dx * side;
+      CollisionHit hit;
+      Vector3 a{float(sx), float(y), float(sz)}, b{float(sx + dx * len), float(y), float(sz + dz * len)};
+      CheckModelLineCollision(&hit, model_, 1, a, b);
+      if (hit.hitFlag != 1) continue;
+      *facing = hit.normal.x * dx + hit.normal.z * dz < 0;
+      return std::hypot(hit.hitPosition.x - sx, hit.hitPosition.z - sz);
+    }
+    return -1;
   }
   void CheckFrames();
   void CheckEnclosure();
@@ -468,8 +474,11 @@ void Checker::CheckWalk() {
   size_t end = walk_.size();
   if (!id_.mission) end = std::min(end, walk_.size() / 2 + 2);  // one lap is enough for the geometry
   for (size_t k = 1; k < end; ++k) {
-    Pt a = walk_[k - 1], b = walk_[k];
-    double dx = b.x - a.x, dz = b.z - a.z, len = std::hypot(dx, dz);
+    // Across the road: square to the route's direction over 80 units (the route zigzags
+    // between diamonds).
+    Pt a = walk_[k > 8 ? k - 8 : 0], b = walk_[k];
+    Pt c = walk_[std::min(walk_.size() - 1, k + 8)];
+    double dx = c.x - a.x, dz = c.z - a.z, len = std::hypot(dx, dz);
     if (len <= 0) continue;
     dx /= len, dz /= len;
     double y = 0;
