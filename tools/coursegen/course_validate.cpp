@@ -622,6 +622,10 @@ void Checker::CheckObjects() {
       case 7:
         if (!onRoad) Error(std::string(at) + " is not over the road");
         break;
+      case 3:
+        // Statues stand beside the road: karts would drive through them.
+        if (onRoad) Error(std::string(at) + " stands on the road");
+        break;
       default:
         break;
     }
