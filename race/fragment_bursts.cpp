@@ -1,0 +1,4 @@
+#include "race/race_drawing.h"
+
+void SpawnFragmentBurst(int, FragmentSource) {}
+void UpdateAndDrawFragments() {}
