@@ -1,0 +1,15 @@
+#pragma once
+// The race overlay on the back buffer: speed meter, clock, laps, position, item holder,
+// mini-map, title, countdown and finish pictures, then the results and pause panels.
+#include "race/race_scene.h"  // DrawRaceHudSmall, DrawRaceHudLarge, DrawDemoCaption
+
+// Renders the course's map model into MiniMapScreen from above, stores every kart's and item's
+// marker offset (mapMarker) and puts the half-transparent map and the markers in the red-framed
+// window at the right. Called by the overlay once per frame.
+void DrawMiniMapSmall();
+void DrawMiniMapLarge();
+
+// The last two steps of the overlay: the results panel once the results are settled, and the
+// pause panel while the race is paused. large: the 1280x720 layout.
+void DrawResultsPanel(bool large);
+void DrawPausePanel(bool large);
