@@ -1,0 +1,118 @@
+#include "screens/front_end.h"
+
+#include "kit/draw2d.h"
+#include "kit/sound.h"
+#include "kit/text.h"
+#include "shell/asset_tables.h"
+#include "shell/display.h"
+#include "shell/settings_dialog.h"
+
+int32_t MenuCursor = 0;
+int32_t CourseCursor = 0;
+Vector3 FigurePreviewRotation{0, 0, 0};
+Vector3 KartPreviewRotation{0, 0, 0};
+int32_t TitleIdleFrames = 0;
+Vector3 EngineSamplePosition{0, 0, 0};
+CupSelectStateRecord CupSelectState;
+
+const EngineClassEntry EngineClassTable[EngineClassCount] = {
+    {"100cc", "みんなゆっくり～", "ビギナー向けのモードです。", 0.92f},
+    {"150cc", "まあまあ速い", "中級者向けのモードです。", 1.24f},
+    {"200cc", "とても速い!!", "上級者向けのモードです。", 1.56f},
+    {"250cc", "は、は、速すぎる!!!", "エキスパート専用のモードです。", 2.28f},
+};
+
+const KartCatalogEntry KartCatalog[KartCatalogCount] = {
+    {"黄緑色のカート", "★★★", "★★★", "★★★★", 250000},
+    {"水色のカート", "★★", "★★★★★", "★★★", 250000},
+    {"桃色のカート", "★★★★★", "★★", "★★★", 250000},
+    {"星模様のカート", "★★★★★★", "★★★★", "★★", 320000},
+    {"水玉模様のカート", "★★★★", "★★★★★", "★★★", 320000},
+    {"花模様のカート", "★★★", "★★★★", "★★★★★", 320000},
+    {"金のカート", "★★★", "★★★★★★", "★★★★★", 800000},
+    {"レインボーのカート", "★★★★", "★★★★", "★★★★★★", 800000},
+};
+
+// Eight spaces, so that the short label ends under the other two.
+const char* const KartRatingLabels[3] = {"最大スピード", "        加速", "ハンドリング"};
+
+const TitleMenuEntry TitleMenu[TitleMenuCount] = {
+    {"グランプリ", "1カップ3コース走り1位を目指してゴールをします。"},
+    {"タイムアタック", "最速タイムに挑戦します。"},
+    {"フリードライブ", "排気量、ラップ数など自由に指定しレースをします。"},
+    {"ミッションラン", "様々なミッションに挑戦!!"},
+    {"カートショップ", "レースで優勝しお金を貯め、カートを購入します。"},
+    {"フィギュアショップ", "レースで優勝しお金を貯め、フィギュアを購入します。"},
+    {"タイムアタックランキング", "タイムアタックのランキングを見ます。"},
+    {"おしまい", "ゲームを終了します。"},
+};
+
+const char* const CupNames[CupCount] = {"マウンテンカップ", "シティカップ", "砂漠カップ", "海岸カップ"};
+const char* const CourseNames[CoursesPerCup] = {"コース1", "コース2", "コース3"};
+
+bool IsLargeLayout() { return GameSettings.resolution == static_cast<int32_t>(ScreenResolution::Large); }
+
+namespace {
+int Scale() { return IsLargeLayout() ? 2 : 1; }
+}  // namespace
+
+GridPoint GetFigureCellPosition(int figure) {
+  const int s = Scale();
+  return {(50 + 48 * (figure % 6)) * s, (100 + 48 * (figure / 6)) * s};
+}
+GridPoint GetFigurePortraitSource(int figure) {
+  const int s = Scale();
+  return {48 * (figure % 6) * s, 48 * (figure / 6) * s};
+}
+int GetFigureCellSize() { return 48 * Scale(); }
+GridPoint GetFigureLockSource() { return {288 * Scale(), 0}; }
+GridPoint GetFigureCursorSource() { return {288 * Scale(), 48 * Scale()}; }
+GridPoint GetFigureSoldOutSource() { return {288 * Scale(), 144 * Scale()}; }
+
+GridPoint GetKartCellPosition(int kart) {
+  const int s = Scale();
+  return {(50 + 80 * (kart % 4)) * s, (200 + 60 * (kart / 4)) * s};
+}
+GridPoint GetKartPictureSource(int kart) {
+  const int s = Scale();
+  return {80 * (kart % 4) * s, 60 * (kart / 4) * s};
+}
+int GetKartCellWidth() { return 80 * Scale(); }
+int GetKartCellHeight() { return 60 * Scale(); }
+GridPoint GetKartCursorSource() { return {320 * Scale(), 0}; }
+GridPoint GetKartLockSource() { return {320 * Scale(), 60 * Scale()}; }
+GridPoint GetKartSoldOutSource() { return {400 * Scale(), 0}; }
+
+int DrawFrontEndRegion(int x, int y, int srcX, int srcY, int width, int height, KitHandle image,
+                       int transparency) {
+  if (GameSettings.antiAliasing == 1) {
+    return DrawImageRegionF(static_cast<float>(x), static_cast<float>(y), srcX, srcY, width, height, image,
+                            transparency, 0);
+  }
+  return DrawImageRegion(x, y, srcX, srcY, width, height, image, transparency, 0);
+}
+
+int GetCentredTextX(const char* text, KitHandle font) {
+  const int w = GetTextWidth(text, CountCharacters(text), font, 0);
+  return ScreenSize.width / 2 - w / 2;
+}
+
+void PlayCursorMoveSound() {
+  if (GameSettings.soundEffects == 1)
+    PlaySoundHandle(SoundEffectHandle(SoundEffectSlot::Cursor1), PlayType::Background, 1);
+}
+
+void PlayCursorConfirmSound() {
+  if (GameSettings.soundEffects == 1)
+    PlaySoundHandle(SoundEffectHandle(SoundEffectSlot::Cursor2), PlayType::Background, 1);
+}
+
+void ResetFrontEndForTesting() {
+  MenuCursor = 0;
+  CourseCursor = 0;
+  FigurePreviewRotation = {0, 0, 0};
+  KartPreviewRotation = {0, 0, 0};
+  TitleIdleFrames = 0;
+  EngineSamplePosition = {0, 0, 0};
+  CupSelectState = CupSelectStateRecord{};
+}
