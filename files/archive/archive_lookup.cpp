@@ -8,36 +8,8 @@
 namespace {
 
 int UnitBytes(int codePage) {
-  switch (codePage) {
-    case CodePageUtf16Le: case CodePageUtf16Be: return 2;
-    case CodePageUtf32Le: case CodePageUtf32Be: return 4;
-    default: return 1;
-  }
-}
-
-uint32_t ReadUnit(const uint8_t* p, int codePage) {
-  switch (codePage) {
-    case CodePageUtf16Le: return p[0] | (p[1] << 8);
-    case CodePageUtf16Be: return (p[0] << 8) | p[1];
-    case CodePageUtf32Le: return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-    case CodePageUtf32Be: return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-    default: return p[0];
-  }
-}
-
-void WriteUnit(uint8_t* p, uint32_t v, int codePage) {
-  switch (codePage) {
-    case CodePageUtf16Le: p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; break;
-    case CodePageUtf16Be: p[0] = (v >> 8) & 0xFF; p[1] = v & 0xFF; break;
-    case CodePageUtf32Le: p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; p[2] = (v >> 16) & 0xFF; p[3] = v >> 24; break;
-    case CodePageUtf32Be: p[0] = v >> 24; p[1] = (v >> 16) & 0xFF; p[2] = (v >> 8) & 0xFF; p[3] = v & 0xFF; break;
-    default: p[0] = static_cast<uint8_t>(v); break;
-  }
-}
-
-bool IsDoubleBytePage(int codePage) {
-  return codePage == CodePageShiftJis || codePage == CodePageGbk || codePage == CodePageKorean ||
-         codePage == CodePageBig5;
+  int n = GetCodeUnitBytes(codePage);
+  return n > 0 ? n : 1;
 }
 
 struct PathChar {
@@ -50,9 +22,9 @@ struct PathChar {
 // One character of a terminated path in the code page; bytes 0 at the terminator.
 PathChar NextChar(const uint8_t* p, size_t offset, int codePage) {
   const int unit = UnitBytes(codePage);
-  uint32_t u = ReadUnit(p + offset, codePage);
+  uint32_t u = ReadCodeUnit(p + offset, codePage);
   if (u == 0) return {offset, 0, 0, false};
-  if (unit == 1 && IsDoubleBytePage(codePage) && IsLeadByte(p[offset], codePage) && p[offset + 1] != 0)
+  if (unit == 1 && IsDoubleByteCodePage(codePage) && IsLeadByte(p[offset], codePage) && p[offset + 1] != 0)
     return {offset, 2, 0x10000u | (u << 8) | p[offset + 1], false};
   return {offset, static_cast<uint32_t>(unit), u, u == '\\' || u == '/'};
 }
@@ -135,7 +107,7 @@ int BuildArchiveNameLookup(int codePage, const void* path, ArchiveNameLookup* re
       break;
     }
     if (c.code >= 'a' && c.code <= 'z') {
-      WriteUnit(record->name + n, c.code - ('a' - 'A'), codePage);
+      WriteCodeUnit(record->name + n, c.code - ('a' - 'A'), codePage);
     } else {
       std::memcpy(record->name + n, p + n, c.bytes);  // a double-byte character is never touched
     }

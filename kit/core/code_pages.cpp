@@ -26,11 +26,6 @@ const char* IconvName(int codePage) {
   }
 }
 
-bool IsDoubleBytePage(int codePage) {
-  return codePage == CodePageShiftJis || codePage == CodePageGbk || codePage == CodePageKorean ||
-         codePage == CodePageBig5;
-}
-
 std::atomic<bool> gInitialized{false};
 
 // One converter per direction and thread (an iconv_t must not be shared between threads).
@@ -94,25 +89,6 @@ size_t TerminatedBytes(const uint8_t* text, int unit, size_t limit) {
   return n;
 }
 
-uint32_t ReadUnit(const uint8_t* p, int codePage) {
-  switch (codePage) {
-    case CodePageUtf16Le: return p[0] | (p[1] << 8);
-    case CodePageUtf16Be: return (p[0] << 8) | p[1];
-    case CodePageUtf32Le: return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-    case CodePageUtf32Be: return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-    default: return p[0];
-  }
-}
-
-void WriteUnit(uint8_t* p, uint32_t v, int codePage) {
-  switch (codePage) {
-    case CodePageUtf16Le: p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; break;
-    case CodePageUtf16Be: p[0] = (v >> 8) & 0xFF; p[1] = v & 0xFF; break;
-    case CodePageUtf32Le: p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; p[2] = (v >> 16) & 0xFF; p[3] = v >> 24; break;
-    case CodePageUtf32Be: p[0] = v >> 24; p[1] = (v >> 16) & 0xFF; p[2] = (v >> 8) & 0xFF; p[3] = v & 0xFF; break;
-    default: p[0] = v & 0xFF; break;
-  }
-}
 }  // namespace
 
 int InitializeCharacterCodes() {
@@ -125,6 +101,31 @@ int InitializeCharacterCodes() {
 }
 
 bool AreCharacterCodesInitialized() { return gInitialized.load(); }
+
+bool IsDoubleByteCodePage(int codePage) {
+  return codePage == CodePageShiftJis || codePage == CodePageGbk || codePage == CodePageKorean ||
+         codePage == CodePageBig5;
+}
+
+uint32_t ReadCodeUnit(const uint8_t* p, int codePage) {
+  switch (codePage) {
+    case CodePageUtf16Le: return p[0] | (p[1] << 8);
+    case CodePageUtf16Be: return (p[0] << 8) | p[1];
+    case CodePageUtf32Le: return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    case CodePageUtf32Be: return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+    default: return p[0];
+  }
+}
+
+void WriteCodeUnit(uint8_t* p, uint32_t v, int codePage) {
+  switch (codePage) {
+    case CodePageUtf16Le: p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; break;
+    case CodePageUtf16Be: p[0] = (v >> 8) & 0xFF; p[1] = v & 0xFF; break;
+    case CodePageUtf32Le: p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; p[2] = (v >> 16) & 0xFF; p[3] = v >> 24; break;
+    case CodePageUtf32Be: p[0] = v >> 24; p[1] = (v >> 16) & 0xFF; p[2] = (v >> 8) & 0xFF; p[3] = v & 0xFF; break;
+    default: p[0] = v & 0xFF; break;
+  }
+}
 
 int GetCodeUnitBytes(int codePage) {
   if (!IconvName(codePage)) return 0;
@@ -156,10 +157,10 @@ uint32_t GetCharacterCode(const void* text, int codePage, int* byteCount, size_t
   const int unit = GetCodeUnitBytes(codePage);
   if (!text || unit == 0 || available < static_cast<size_t>(unit)) return 0;
   const auto* p = static_cast<const uint8_t*>(text);
-  uint32_t first = ReadUnit(p, codePage);
+  uint32_t first = ReadCodeUnit(p, codePage);
   if (first == 0) return 0;
   count = unit;
-  if (IsDoubleBytePage(codePage)) {
+  if (IsDoubleByteCodePage(codePage)) {
     if (IsLeadByte(p[0], codePage) && available >= 2 && p[1] != 0) {
       count = 2;
       return (static_cast<uint32_t>(p[0]) << 8) | p[1];
@@ -168,7 +169,7 @@ uint32_t GetCharacterCode(const void* text, int codePage, int* byteCount, size_t
   }
   if (codePage == CodePageUtf16Le || codePage == CodePageUtf16Be) {
     if (first >= 0xD800 && first <= 0xDBFF && available >= 4) {
-      uint32_t second = ReadUnit(p + 2, codePage);
+      uint32_t second = ReadCodeUnit(p + 2, codePage);
       if (second >= 0xDC00 && second <= 0xDFFF) {
         count = 4;
         return 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00);
@@ -193,7 +194,7 @@ uint32_t GetCharacterCode(const void* text, int codePage, int* byteCount, size_t
 int PutCharacterCode(uint32_t code, int codePage, void* dest) {
   if (!dest || !IconvName(codePage)) return 0;
   auto* p = static_cast<uint8_t*>(dest);
-  if (IsDoubleBytePage(codePage)) {
+  if (IsDoubleByteCodePage(codePage)) {
     if (code > 0xFFFF) return 0;
     if (code > 0xFF) {
       p[0] = static_cast<uint8_t>(code >> 8);
@@ -221,13 +222,13 @@ int PutCharacterCode(uint32_t code, int codePage, void* dest) {
       return 4;
     case CodePageUtf16Le:
     case CodePageUtf16Be:
-      if (code < 0x10000) { WriteUnit(p, code, codePage); return 2; }
+      if (code < 0x10000) { WriteCodeUnit(p, code, codePage); return 2; }
       if (code > 0x10FFFF) return 0;
-      WriteUnit(p, 0xD800 + ((code - 0x10000) >> 10), codePage);
-      WriteUnit(p + 2, 0xDC00 + ((code - 0x10000) & 0x3FF), codePage);
+      WriteCodeUnit(p, 0xD800 + ((code - 0x10000) >> 10), codePage);
+      WriteCodeUnit(p + 2, 0xDC00 + ((code - 0x10000) & 0x3FF), codePage);
       return 4;
     default:
-      WriteUnit(p, code, codePage);
+      WriteCodeUnit(p, code, codePage);
       return 4;
   }
 }
@@ -245,7 +246,7 @@ int UpperCaseAsciiLetters(void* text, int codePage) {
     int n = 0;
     uint32_t c = GetCharacterCode(p, codePage, &n);
     if (n == 0) break;
-    if (c >= 'a' && c <= 'z' && n == GetCodeUnitBytes(codePage)) WriteUnit(p, c - 32, codePage);
+    if (c >= 'a' && c <= 'z' && n == GetCodeUnitBytes(codePage)) WriteCodeUnit(p, c - 32, codePage);
     p += n;
   }
   return 0;

@@ -35,6 +35,11 @@ int ConvertCodePage(const void* source, int sourceCodePage, void* dest, int dest
 
 // Bytes of one code unit: 1, 2 or 4; 0 for an unknown code page.
 int GetCodeUnitBytes(int codePage);
+// CP932, 936, 949 and 950: characters of one or two bytes.
+bool IsDoubleByteCodePage(int codePage);
+// One code unit at p (1, 2 or 4 bytes by the code page, in its byte order).
+uint32_t ReadCodeUnit(const uint8_t* p, int codePage);
+void WriteCodeUnit(uint8_t* p, uint32_t value, int codePage);
 // 1 when byte starts a two-byte character in the (double-byte) code page.
 int IsLeadByte(uint8_t byte, int codePage);
 // Bytes of the character at text (0 at the terminator). Never more than available; a character
