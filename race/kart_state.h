@@ -3,9 +3,9 @@
 #include <cstdint>
 #include "kit/types.h"
 #include "race/items.h"
+#include "shell/asset_tables.h"  // FigureCount
 
 constexpr int MaxKarts = 12;
-constexpr int FigureCount = 24;  // 14 girls, then 10 boys
 constexpr int KartTypeCount = 8;
 
 enum class DashState : int32_t { None = 0, Dash = 1, DashFade = 2, StartDash = 3, StartDashFade = 4 };
