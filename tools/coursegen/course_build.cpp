@@ -188,8 +188,11 @@ void AddScenery(const CourseLayout& c, Mesh* deco) {
           Cone(deco, x, z, r, g, g + rng.Uniform(220, 520), 10, MatDecoC);
         } else {
           if (room < 60) continue;
+          // One draw per statement: the order of a call's arguments is the compiler's choice.
+          double radius = rng.Uniform(22, 32);
+          double height = rng.Uniform(80, 120);
           Box(deco, x, z, 4, 4, g, g + 22, MatDecoB, MatDecoB);
-          Cone(deco, x, z, rng.Uniform(22, 32), g + 18, g + rng.Uniform(80, 120), 7, MatDecoA);
+          Cone(deco, x, z, radius, g + 18, g + height, 7, MatDecoA);
         }
         break;
       case City: {
