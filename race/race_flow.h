@@ -1,0 +1,29 @@
+#pragma once
+// The race's referee: clock, countdown, cameras and lights, checkpoints, laps and positions,
+// the results and the race scene's exits.
+#include <cstdint>
+#include "race/race_records.h"
+#include "screens/race_choices.h"
+
+// Once a frame in the race scene, paused or not (the scene's step after the updates).
+// Declared also in race/race_scene.h.
+void UpdateRace();
+
+// Called by the kart update at the end of its frame: gates and laps of every kart of the
+// race, then (after the kart bumps) the race order.
+void UpdateCheckpoints();
+void UpdateRacePositions();
+
+// Result settlement: the Time Attack top five and the Mission Run rank, each written to
+// "save.dat" only when it improves.
+void RecordTimeAttackTime();
+void RateMissionRun();
+
+// Prize money of a Grand Prix race, yen, by engine class and the player's final place.
+extern const int64_t GrandPrixPrizeTable[EngineClassCount][MaxKarts];
+
+// Mission Run time limits in seconds for ranks A, B and C, by level and mission.
+struct MissionLimits {
+  int32_t a, b, c;
+};
+extern const MissionLimits MissionTable[MissionLevelCount][MissionsPerLevel];
