@@ -20,7 +20,6 @@ constexpr int kMaxSpotLights = 8;
 constexpr int kMaxShadowMapSize = 2048;
 // Light every surface gets whatever the time of day, so night courses stay readable.
 constexpr float kGlobalAmbient = 0.3f;
-constexpr float kAttenuationEpsilon = 1e-4f;
 
 const char* kVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
@@ -112,7 +111,7 @@ void main() {
     vec3 l = d / max(dist, 1e-6);
     float cone = smoothstep(uSpotCone[i].x, uSpotCone[i].y, dot(-l, uSpotDir[i]));
     float denominator = uSpotAtten[i].x + uSpotAtten[i].y * dist + uSpotAtten[i].z * dist * dist;
-    float attenuation = 1.0 / max(denominator, 1e-4);
+    float attenuation = 1.0 / max(denominator, 1e-4);  // never a division by zero
     light += vec3(max(dot(n, l), 0.0) * cone * attenuation);
   }
   vec3 color = base.rgb * (vec3(uGlobalAmbient) + light) + uAmbient * uGlobalAmbient + specular + uEmissive;
