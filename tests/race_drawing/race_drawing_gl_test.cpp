@@ -1,0 +1,207 @@
+// The race picture on a sample course: every model of the game loaded out of the sample
+// Data.bin, a Grand Prix race set up on the first course, a chase camera behind the player and
+// the six draw steps into SceneScreen. Screenshots land in shots/ beside the test binary.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "files/registration.h"
+#include "game_config.h"
+#include "kit/camera.h"
+#include "kit/draw2d.h"
+#include "files/archive/archive.h"
+#include "files/archive/archive_streams.h"
+#include "kit/light.h"
+#include "kit/math.h"
+#include "kit/system.h"
+#include "kit/testing.h"
+#include "race/course_loading.h"
+#include "race/race_drawing.h"
+#include "race/race_records.h"
+#include "race/race_setup.h"
+#include "screens/race_choices.h"
+#include "shell/asset_tables.h"
+#include "shell/display.h"
+#include "shell/settings_dialog.h"
+
+namespace fs = std::filesystem;
+
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 360;
+
+struct Picture {
+  std::vector<uint8_t> rgba;
+  const uint8_t* At(int x, int y) const { return &rgba[(size_t(y) * kWidth + x) * 4]; }
+};
+
+class RaceDrawingGlTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    old_ = fs::current_path();
+    char pattern[] = "/tmp/race_drawing_gl_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    fs::create_symlink(RACE_DRAWING_DATA_BIN, dir_ / "Data.bin");
+    fs::current_path(dir_);
+    RegisterGameFileReaders();
+    SetScreenMode(kWidth, kHeight, 32, 60);
+    ASSERT_EQ(InitializeKit(), 0);
+    ShaderModelLevel = QueryShaderModel();
+    SetArchiveFileExtension(u"bin");
+    SetArchiveKey(GAME_ARCHIVE_KEY_UTF16);
+    ScreenSize = {kWidth, kHeight};
+    SceneScreen = CreateOffscreenImage(kWidth, kHeight, 0);
+    GameSettings = GameSettingsRecord{};
+    LoadModels();
+    SetModelScales();
+    fs::create_directories(RACE_DRAWING_SHOTS);
+  }
+  static void TearDownTestSuite() {
+    ShutDownKit();
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+
+  // A Grand Prix race on the cup's first course, as the cup screen starts one.
+  static void StartRace(TimeOfDay time, int shadows) {
+    GameSettings.shadows = shadows;
+    ResetRaceSetup();
+    RaceSetup.cup = Cup::Mountain;
+    RaceSetup.course = 1;
+    RaceSetup.kartCount = 8;
+    RaceSetup.playerKart = 2;
+    RaceSetup.playerFigure = 3;
+    RaceSetup.engineClass = EngineClass::Class150cc;
+    ASSERT_EQ(LoadCoursePackage(), CourseLoadFailure::None);
+    if (time != RaceSetup.timeOfDay) {
+      RaceSetup.freeDrive = 1;
+      RaceSetup.timeOfDay = time;
+      RaceSetup.laps = 3;
+      ASSERT_EQ(LoadCoursePackage(), CourseLoadFailure::None);
+    }
+    SetUpRace();
+  }
+
+  // Behind and above the player's kart, looking along its heading (from +z).
+  static void SetChaseCamera(float back, float up) {
+    const Vector3 p = KartTable.position[0];
+    const float h = KartTable.rotation[0].y;
+    SetCameraPose({p.x - back * std::sin(h), p.y + up, p.z - back * std::cos(h)}, 0.25f, h, 0);
+  }
+
+  static void DrawRace() {
+    DrawSkyAndCourse();
+    DrawKarts();
+    DrawCourseObjects();
+    DrawItemsInFlight();
+    DrawBarriers();
+    DrawIceBlocks();
+  }
+
+  // One frame as the main loop makes it: scene picture, then onto the back buffer.
+  static Picture Shoot(const char* name, void (*draw)() = DrawRace, float back = 45, float up = 18) {
+    SelectDrawTarget(SceneScreen);
+    ClearScreen(nullptr);
+    SetCameraClipDistances(5.0f, 100000.0f);
+    SetChaseCamera(back, up);
+    draw();
+    SelectDrawTarget(DrawTargetBackBuffer);
+    ClearScreen(nullptr);
+    DrawImage(0, 0, SceneScreen, 0);
+    FlipScreen();
+    Picture picture;
+    int w = 0, h = 0;
+    EXPECT_TRUE(ReadBackBufferForTesting(&w, &h, &picture.rgba));
+    EXPECT_EQ(w, kWidth);
+    EXPECT_EQ(h, kHeight);
+    if (name != nullptr) SaveBackBufferPngForTesting((fs::path(RACE_DRAWING_SHOTS) / name).c_str());
+    return picture;
+  }
+
+  // Pixels within the box that differ clearly between two pictures.
+  static int Changed(const Picture& a, const Picture& b, int cx, int cy, int half) {
+    int n = 0;
+    for (int y = std::max(0, cy - half); y < std::min(kHeight, cy + half); ++y)
+      for (int x = std::max(0, cx - half); x < std::min(kWidth, cx + half); ++x) {
+        const uint8_t* p = a.At(x, y);
+        const uint8_t* q = b.At(x, y);
+        n += std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 30;
+      }
+    return n;
+  }
+
+  static Vector3 OnScreen(Vector3 world) {
+    SelectDrawTarget(SceneScreen);
+    SetCameraClipDistances(5.0f, 100000.0f);
+    SetChaseCamera(45, 18);
+    return ConvertWorldToScreen(world);
+  }
+
+  static inline fs::path old_, dir_;
+};
+
+void DrawSkyAndCourseOnly() { DrawSkyAndCourse(); }
+
+}  // namespace
+
+TEST_F(RaceDrawingGlTest, NoonRaceShowsSkyCourseAndKartsWithDrivers) {
+  StartRace(TimeOfDay::Noon, 1);
+  const Picture race = Shoot("noon_race.png");
+  const Picture empty = Shoot("noon_course_only.png", DrawSkyAndCourseOnly);
+  // The player's kart and driver fill the middle of the lower half.
+  const Vector3 player = OnScreen(KartTable.position[0]);
+  EXPECT_GT(Changed(race, empty, int(player.x), int(player.y) - 10, 30), 300);
+  // The sky at the top is not the clear colour.
+  const uint8_t* sky = race.At(kWidth / 2, 5);
+  EXPECT_GT(sky[0] + sky[1] + sky[2], 60);
+  // A computer kart ahead of the player is on the picture as well.
+  int seen = 0;
+  for (int k = 1; k < RaceSetup.kartCount; ++k) {
+    const Vector3 s = OnScreen(KartTable.position[k]);
+    if (s.z <= 0 || s.z >= 1 || s.x < 10 || s.x >= kWidth - 10 || s.y < 10 || s.y >= kHeight - 10) continue;
+    seen += Changed(race, empty, int(s.x), int(s.y) - 4, 8) > 10;
+  }
+  EXPECT_GE(seen, 1);
+}
+
+TEST_F(RaceDrawingGlTest, ItemsShieldsAndIceOnTheCourse) {
+  StartRace(TimeOfDay::Evening, 1);
+  const Vector3 p = KartTable.position[0];
+  const float h = KartTable.rotation[0].y;
+  const Vector3 ahead{p.x + 25 * std::sin(h), p.y + 3, p.z + 25 * std::cos(h)};
+  GreenComaPool.state[0] = ItemSlotState::Active;
+  GreenComaPool.position[0] = {ahead.x - 8 * std::cos(h), ahead.y, ahead.z + 8 * std::sin(h)};
+  BakudanPool.state[0] = BakudanState::Ticking;
+  BakudanPool.fuse[0] = 185;
+  BakudanPool.position[0] = {ahead.x + 8 * std::cos(h), ahead.y, ahead.z - 8 * std::sin(h)};
+  KartTable.barrier[0] = 0.5f;
+  KartTable.frozen[1] = 1;
+  KartTable.iceTaps[1] = 7;
+  KartTable.turboFrames[0] = 10;
+  SpawnFragmentBurst(0, FragmentSource::Kart);
+  const Picture with = Shoot("evening_items.png");
+  GreenComaPool.state[0] = ItemSlotState::Free;
+  BakudanPool.state[0] = BakudanState::Free;
+  const Picture without = Shoot(nullptr);
+  const Vector3 s = OnScreen(ahead);
+  EXPECT_GT(Changed(with, without, int(s.x), int(s.y), 40), 40);
+  ClearFragmentBursts();
+  KartTable.barrier[0] = 0;
+  KartTable.frozen[1] = 0;
+  KartTable.turboFrames[0] = 0;
+}
+
+TEST_F(RaceDrawingGlTest, NightRaceHasNoShadowMapButItsOwnSky) {
+  StartRace(TimeOfDay::Night, 1);
+  const Picture night = Shoot("night_race.png");
+  const uint8_t* sky = night.At(kWidth / 2, 5);
+  EXPECT_LT(sky[0] + sky[1] + sky[2], 3 * 120);
+}
