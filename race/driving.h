@@ -23,7 +23,7 @@ constexpr int MaxWallPasses = 1024; // push-out passes of the player's kart
 
 // Pushes the sphere (centre = the object's position) out of the course walls and sets it onto
 // the road, dash or goal polygon under it; by kind also velocity, speed, ground flag, tilt and
-// dash state. Does nothing while no course model is loaded.
+// dash state. An index out of range changes nothing.
 void CollideWithCourse(CourseCollisionKind kind, int index, float radius);
 
 // The player's step for kart 0 (keys, steering, throttle, brake, move, course collision).

@@ -3,7 +3,6 @@
 #include "race/race_scene.h"
 
 void UpdateKarts() {}
-void CollideWithCourse(CourseCollisionKind, int, float) {}
 void UpdatePlayerKart() {}
 void UpdateComputerKart(int) {}
 void UpdatePlayerSpeedState() {}
