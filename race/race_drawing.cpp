@@ -89,7 +89,8 @@ void DrawKarts() {
     float bodyYaw;
     float figureYaw;
     if (i == 0 && RaceSetup.demo == 0) {
-      const KitHandle body = ModelTable[static_cast<int>(ModelSlot::Kart1) + RaceSetup.playerKart];
+      const int type = RaceSetup.playerKart >= 0 && RaceSetup.playerKart < KartTypeCount ? RaceSetup.playerKart : 0;
+      const KitHandle body = ModelTable[static_cast<int>(ModelSlot::Kart1) + type];
       bodyYaw = heading + KartTable.lean[i].y + spin;
       figureYaw = bodyYaw + Pi;
       SetModelMatrix(body, Orientation(bodyYaw, tilt));

@@ -71,11 +71,11 @@ class RaceDrawingGlTest : public ::testing::Test {
   }
 
   // A Grand Prix race on the cup's first course, as the cup screen starts one.
-  static void StartRace(TimeOfDay time, int shadows) {
+  static void StartRace(TimeOfDay time, int shadows, Cup cup = Cup::Mountain, int course = 1) {
     GameSettings.shadows = shadows;
     ResetRaceSetup();
-    RaceSetup.cup = Cup::Mountain;
-    RaceSetup.course = 1;
+    RaceSetup.cup = cup;
+    RaceSetup.course = course;
     RaceSetup.kartCount = 8;
     RaceSetup.playerKart = 2;
     RaceSetup.playerFigure = 3;
@@ -92,6 +92,11 @@ class RaceDrawingGlTest : public ::testing::Test {
 
   // Behind and above the player's kart, looking along its heading (from +z).
   static void SetChaseCamera(float back, float up) {
+    if (lookAt_) {
+      const Vector3 d = SubtractVectors(target_, eye_);
+      SetCameraPose(eye_, std::atan2(-d.y, std::sqrt(d.x * d.x + d.z * d.z)), std::atan2(d.x, d.z), 0);
+      return;
+    }
     const Vector3 p = KartTable.position[0];
     const float h = KartTable.rotation[0].y;
     SetCameraPose({p.x - back * std::sin(h), p.y + up, p.z - back * std::cos(h)}, 0.25f, h, 0);
@@ -146,6 +151,8 @@ class RaceDrawingGlTest : public ::testing::Test {
   }
 
   static inline fs::path old_, dir_;
+  static inline bool lookAt_ = false;
+  static inline Vector3 eye_, target_;
 };
 
 void DrawSkyAndCourseOnly() { DrawSkyAndCourse(); }
@@ -204,4 +211,53 @@ TEST_F(RaceDrawingGlTest, NightRaceHasNoShadowMapButItsOwnSky) {
   const Picture night = Shoot("night_race.png");
   const uint8_t* sky = night.At(kWidth / 2, 5);
   EXPECT_LT(sky[0] + sky[1] + sky[2], 3 * 120);
+}
+
+namespace {
+void DrawCourseAndObjects() {
+  DrawSkyAndCourse();
+  DrawCourseObjects();
+}
+}  // namespace
+
+// The first object of each kind on every sample course, looked at from 150 units away: it
+// changes the picture where it stands.
+TEST_F(RaceDrawingGlTest, CourseObjectsOnTheSampleCourses) {
+  struct Found {
+    const char* name;
+    Vector3 position;
+  };
+  int shots = 0;
+  for (int cup = 0; cup < 4; ++cup)
+    for (int course = 1; course <= 3; ++course) {
+      StartRace(TimeOfDay::Noon, 1, static_cast<Cup>(cup), course);
+      for (int f = 0; f < 61; ++f) UpdateCourseObjects();  // boxes faded in, stones rolling
+      std::vector<Found> found;
+      if (ItemBoxTable.count > 0) found.push_back({"box", ItemBoxTable.position[0]});
+      if (RoundObjectTable.count > 0)
+        found.push_back({"round", AddVectors(RoundObjectTable.anchor[0], RoundObjectTable.swingOffset[0])});
+      if (MascotTable.count > 0) found.push_back({"mascot", MascotTable.position[0]});
+      if (StoneObjectTable.count > 0) found.push_back({"stone", StoneObjectTable.position[0]});
+      if (JumpObjectTable.count > 0) found.push_back({"pad", JumpObjectTable.position[0]});
+      for (const Found& object : found) {
+        SCOPED_TRACE(std::to_string(cup * 3 + course) + object.name);
+        // Seen from the viewer's side, so mascots and pads face the camera.
+        const Vector3 viewer = KartTable.position[0];
+        Vector3 away = SubtractVectors(viewer, object.position);
+        away.y = 0;
+        const float length = std::sqrt(away.x * away.x + away.z * away.z);
+        away = length > 1 ? ScaleVector(away, 150 / length) : Vector3{0, 0, -150};
+        lookAt_ = true;
+        target_ = object.position;
+        eye_ = {object.position.x + away.x, object.position.y + 60, object.position.z + away.z};
+        const std::string name = "objects_" + std::to_string(cup * 3 + course) + "_" + object.name + ".png";
+        const Picture with = Shoot(name.c_str(), DrawCourseAndObjects);
+        const Picture without = Shoot(nullptr, DrawSkyAndCourseOnly);
+        const Vector3 s = OnScreen(object.position);
+        lookAt_ = false;
+        EXPECT_GT(Changed(with, without, int(s.x), int(s.y), 60), 100);
+        ++shots;
+      }
+    }
+  EXPECT_GT(shots, 10);
 }
