@@ -1,4 +1,0 @@
-// Race steps not written yet; this file goes away when they are.
-#include "race/race_scene.h"
-
-void UpdateItemsInFlight() {}
