@@ -107,6 +107,16 @@ void PlayCursorConfirmSound() {
     PlaySoundHandle(SoundEffectHandle(SoundEffectSlot::Cursor2), PlayType::Background, 1);
 }
 
+void SwitchToSelectMusic() {
+  if (GameSettings.music != 1) return;
+  const KitHandle title = MusicHandle(MusicSlot::TitleScreen);
+  const KitHandle select = MusicHandle(MusicSlot::SelectScreen);
+  if (CheckSoundPlaying(title) == 1 && CheckSoundPlaying(select) != 1) {
+    StopSound(title);
+    PlaySoundHandle(select, PlayType::Loop, 1);
+  }
+}
+
 void ResetFrontEndForTesting() {
   MenuCursor = 0;
   CourseCursor = 0;
@@ -115,4 +125,14 @@ void ResetFrontEndForTesting() {
   TitleIdleFrames = 0;
   EngineSamplePosition = {0, 0, 0};
   CupSelectState = CupSelectStateRecord{};
+}
+
+void StartSceneFadeOut(SceneId next) {
+  SceneControl.fade = FadeState::FadeOut;
+  SceneControl.fadeAlpha = 0;
+  SceneControl.next = next;
+}
+
+bool IsSceneFadeEnded() {
+  return SceneControl.fadeAlpha >= SceneSwitchAlpha && SceneControl.fade == FadeState::FadeOut;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include "kit/types.h"
 #include "screens/race_choices.h"
+#include "shell/scene_control.h"
 
 // The cursor of whichever screen is shown; each screen sets it when it switches scene.
 extern int32_t MenuCursor;
@@ -89,6 +90,12 @@ int GetCentredTextX(const char* text, KitHandle font);
 // The two sounds of the screens, each only when sound effects are on.
 void PlayCursorMoveSound();
 void PlayCursorConfirmSound();
+// Starts the fade-out of a selection screen towards next.
+void StartSceneFadeOut(SceneId next);
+// The leaving scene's moment: FadeOut at SceneSwitchAlpha or more.
+bool IsSceneFadeEnded();
+// Title music playing and the select music not: the select music takes over.
+void SwitchToSelectMusic();
 // True when the screens use the 1280x720 layout.
 bool IsLargeLayout();
 

@@ -1,0 +1,109 @@
+// Kart select: a 4 x 2 grid of kart pictures with the name and ratings of the kart under the
+// cursor, which turns beside the grid.
+#include "kit/camera.h"
+#include "kit/draw2d.h"
+#include "kit/model.h"
+#include "kit/text.h"
+#include "screens/front_end.h"
+#include "screens/race_choices.h"
+#include "screens/scenes.h"
+#include "shell/asset_tables.h"
+#include "shell/display.h"
+#include "shell/save_data.h"
+#include "shell/scene_control.h"
+
+namespace {
+
+bool IsKartOwned(int kart) { return kart >= 0 && kart < KartCatalogCount && SaveData.kartOwned[kart] == 1; }
+
+void TakeKartKeys() {
+  if (TakeKeyPress(KeyCode::Up)) {
+    MenuCursor -= 4;
+    if (MenuCursor < 0) MenuCursor += KartCatalogCount;
+    PlayCursorMoveSound();
+  }
+  if (TakeKeyPress(KeyCode::Down)) {
+    MenuCursor += 4;
+    if (MenuCursor > KartCatalogCount - 1) MenuCursor -= KartCatalogCount;
+    PlayCursorMoveSound();
+  }
+  if (TakeKeyPress(KeyCode::Left)) {
+    if (--MenuCursor < 0) MenuCursor = KartCatalogCount - 1;
+    PlayCursorMoveSound();
+  }
+  if (TakeKeyPress(KeyCode::Right)) {
+    if (++MenuCursor > KartCatalogCount - 1) MenuCursor = 0;
+    PlayCursorMoveSound();
+  }
+  if (TakeKeyPress(KeyCode::Enter)) {
+    if (IsKartOwned(MenuCursor)) {
+      StartSceneFadeOut(SceneId::CupSelect);
+      RaceSetup.playerKart = MenuCursor;
+    }
+    PlayCursorConfirmSound();
+  }
+  if (TakeKeyPress(KeyCode::X)) {
+    StartSceneFadeOut(SceneId::FigureSelect);
+    PlayCursorConfirmSound();
+  }
+}
+
+}  // namespace
+
+void UpdateKartSelect() {
+  // The select music goes on from figure select.
+  if (SceneControl.fade == FadeState::Idle) TakeKartKeys();
+  if (IsSceneFadeEnded()) {
+    MenuCursor = 0;
+    CourseCursor = 0;
+    SceneControl.current = SceneControl.next;
+  }
+}
+
+void DrawKartSelect() {
+  const bool large = IsLargeLayout();
+  const PackedColor white = MakeColor(255, 255, 255);
+  const KitHandle atlas = TextureHandle(TextureSlot::Kart);
+  const int w = GetKartCellWidth();
+  const int h = GetKartCellHeight();
+  DrawImage(0, 0, TextureHandle(TextureSlot::KartFrame), 0);
+  const char* heading = "カートセレクト";
+  DrawTextWithFont(GetCentredTextX(heading, FontSet.large), large ? 100 : 50, heading, white, FontSet.large, 0, 0);
+
+  const bool owned = IsKartOwned(MenuCursor);
+  if (owned) {
+    const KartCatalogEntry& kart = KartCatalog[MenuCursor];
+    DrawTextWithFont(GetCentredTextX(kart.name, FontSet.small), large ? 200 : 100, kart.name, white, FontSet.small, 0,
+                     0);
+    const char* ratings[3] = {kart.topSpeed, kart.acceleration, kart.handling};
+    const PackedColor gold = MakeColor(255, 191, 31);
+    for (int i = 0; i < 3; ++i) {
+      const int y = large ? 240 + 30 * i : 120 + 15 * i;
+      DrawTextWithFont(large ? 400 : 200, y, KartRatingLabels[i], white, FontSet.small, 0, 0);
+      DrawTextWithFont(large ? 600 : 300, y, ratings[i], gold, FontSet.small, 0, 0);
+    }
+  }
+  for (int t = 0; t < KartCatalogCount; ++t) {
+    const GridPoint at = GetKartCellPosition(t);
+    const GridPoint src = GetKartPictureSource(t);
+    DrawFrontEndRegion(at.x, at.y, src.x, src.y, w, h, atlas, 1);
+  }
+  const GridPoint lock = GetKartLockSource();
+  for (int t = 0; t < KartCatalogCount; ++t) {
+    if (IsKartOwned(t)) continue;
+    const GridPoint at = GetKartCellPosition(t);
+    DrawFrontEndRegion(at.x, at.y, lock.x, lock.y, w, h, atlas, 1);
+  }
+  if (MenuCursor >= 0 && MenuCursor < KartCatalogCount) {
+    const GridPoint at = GetKartCellPosition(MenuCursor);
+    const GridPoint frame = GetKartCursorSource();
+    DrawFrontEndRegion(at.x, at.y, frame.x, frame.y, w, h, atlas, 1);
+  }
+
+  SetCameraPose(Vector3{0, 12.5f, -30}, 0, 0, 0);
+  KartPreviewRotation.y -= PreviewTurnStep;
+  const KitHandle model = owned ? ModelTable[MenuCursor] : ModelHandle(ModelSlot::Hatena);
+  SetModelPosition(model, Vector3{18, 0, 0});
+  SetModelRotation(model, KartPreviewRotation);
+  DrawModel(model);
+}

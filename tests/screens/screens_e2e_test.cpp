@@ -1,0 +1,341 @@
+// The front-end driven through the real game: each scenario runs the game's entry function in
+// a child process in its own folder, on the virtual clock, pressing keys as the screens come
+// up and saving a screenshot of each screen; the test reads back what the child saw.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dialog_model.h"
+#include "kit/sound.h"
+#include "kit/system.h"
+#include "kit/testing.h"
+#include "race/race_state.h"
+#include "screens/front_end.h"
+#include "screens/race_choices.h"
+#include "shell/asset_tables.h"
+#include "shell/save_data.h"
+#include "shell/scene_control.h"
+#include "shell/settings_dialog.h"
+#include "shell/startup.h"
+
+namespace fs = std::filesystem;
+
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+namespace {
+
+constexpr int kNoKey = -1;
+
+// Press a key once the scene has shown for `wait` frames with no fade running; a shot saves the
+// picture of the frame before the press.
+struct Step {
+  SceneId scene;
+  int key;
+  const char* shot = nullptr;
+  int wait = 6;
+};
+
+struct Scenario {
+  bool small = false;
+  bool antiAliasing = false;
+  std::vector<Step> steps;
+};
+
+// --- The child's side ---
+
+Scenario gScenario;
+FILE* gFacts = nullptr;
+size_t gStep = 0;
+int gIdle = 0;
+SceneId gLastScene = SceneId::Title;
+std::string gScenes;
+
+void Fact(const std::string& key, long long value) {
+  std::fprintf(gFacts, "%s %lld\n", key.c_str(), value);
+  std::fflush(gFacts);
+}
+
+void RecordRaceStart() {
+  Fact("race.cup", static_cast<int>(RaceSetup.cup));
+  Fact("race.course", RaceSetup.course);
+  Fact("race.courseIndex", RaceSetup.courseIndex);
+  Fact("race.engineClass", static_cast<int>(RaceSetup.engineClass));
+  Fact("race.kartCount", RaceSetup.kartCount);
+  Fact("race.playerFigure", RaceSetup.playerFigure);
+  Fact("race.playerKart", RaceSetup.playerKart);
+  Fact("race.demo", RaceSetup.demo);
+  Fact("race.timeAttack", RaceSetup.timeAttack);
+  Fact("race.mirror", RaceSetup.mirror);
+  Fact("race.titleIdleFrames", TitleIdleFrames);
+  Fact("race.selectMusic", CheckSoundPlaying(MusicHandle(MusicSlot::SelectScreen)));
+  Fact("race.titleMusic", CheckSoundPlaying(MusicHandle(MusicSlot::TitleScreen)));
+}
+
+void OnKeySnapshot(int64_t call, uint8_t keys[256]) {
+  const SceneId scene = SceneControl.current;
+  if (call == 0 || scene != gLastScene) {
+    gScenes += std::to_string(static_cast<int>(scene)) + ",";
+    Fact("scenes." + gScenes, call);
+    if (scene == SceneId::Race) RecordRaceStart();
+    gLastScene = scene;
+    gIdle = 0;
+  }
+  if (gStep >= gScenario.steps.size()) return;
+  const Step& step = gScenario.steps[gStep];
+  if (scene != step.scene || SceneControl.fade != FadeState::Idle) {
+    gIdle = 0;
+    return;
+  }
+  if (++gIdle < step.wait) return;
+  if (step.shot != nullptr) SaveBackBufferPngForTesting(step.shot);
+  if (step.key != kNoKey) keys[step.key] = 1;
+  Fact("step" + std::to_string(gStep), call);
+  Fact("step" + std::to_string(gStep) + ".selectMusic", CheckSoundPlaying(MusicHandle(MusicSlot::SelectScreen)));
+  Fact("step" + std::to_string(gStep) + ".cursor", MenuCursor);
+  ++gStep;
+  gIdle = 0;
+}
+
+intptr_t RunSettingsDialog(DialogWindow* dialog) {
+  if (gScenario.small) SetDialogComboSelection(GetDlgItem(dialog, SettingsResolutionList), 0);
+  if (gScenario.antiAliasing) ToggleDialogCheck(GetDlgItem(dialog, SettingsAntiAliasingCheck));
+  SendDialogCommand(dialog, SettingsStartButton);
+  return dialog->result;
+}
+
+[[noreturn]] void RunChild(const Scenario& scenario) {
+  gScenario = scenario;
+  int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (err >= 0) dup2(err, 2);
+  gFacts = std::fopen("facts.txt", "w");
+  UseVirtualClockForTesting(true);
+  SetLocalHourForTesting(12);
+  SetRandomSeedForTesting(7);
+  CaptureMessageBoxesForTesting(true);
+  SetDialogRunner(&RunSettingsDialog);
+  SetScriptedKeysForTesting(&OnKeySnapshot);
+  SetFrameLimitForTesting(4000);
+  const int code = WinMain(nullptr, nullptr, nullptr, 1);
+  Fact("returned", code);
+  ExitProgram(code);
+}
+
+// --- The test's side ---
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct RunResult {
+  int exitCode = -1000;
+  std::string errors;
+  std::map<std::string, long long> facts;
+  long long Fact(const std::string& key) const {
+    auto it = facts.find(key);
+    return it == facts.end() ? -1000 : it->second;
+  }
+  // The scenes in the order they were current, e.g. "0,1,2,3,4,5,".
+  std::string Scenes() const {
+    std::string longest;
+    for (const auto& [key, value] : facts)
+      if (key.rfind("scenes.", 0) == 0 && key.size() - 7 > longest.size()) longest = key.substr(7);
+    return longest;
+  }
+};
+
+class ScreensRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = fs::path(SCREENS_E2E_RUN_ROOT) / info->name();
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+
+  RunResult Run(const Scenario& scenario) {
+    fs::copy_file(SCREENS_E2E_DATA_BIN, folder_ / "Data.bin", fs::copy_options::overwrite_existing);
+    const fs::path here = fs::current_path();
+    fs::current_path(folder_);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) RunChild(scenario);
+    fs::current_path(here);
+    RunResult result;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    for (;;) {
+      if (waitpid(pid, &status, WNOHANG) == pid) break;
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the game did not end in time";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (WIFEXITED(status)) result.exitCode = static_cast<int8_t>(WEXITSTATUS(status));
+    result.errors = ReadText(folder_ / "stderr.txt");
+    std::istringstream facts(ReadText(folder_ / "facts.txt"));
+    std::string key;
+    long long value = 0;
+    while (facts >> key >> value) result.facts[key] = value;
+    return result;
+  }
+
+  bool Shot(const char* name) const { return fs::exists(folder_ / name); }
+
+  fs::path folder_;
+};
+
+#define REQUIRE_SAMPLE_DATA() \
+  if (!fs::exists(SCREENS_E2E_DATA_BIN)) GTEST_SKIP() << "no sample data: build the sample_data target"
+
+constexpr int Key(KeyCode k) { return static_cast<int>(k); }
+
+// Title to a Grand Prix race: City cup, 150cc, figure 1, kart 2.
+std::vector<Step> GrandPrixRoad() {
+  return {
+      {SceneId::Title, Key(KeyCode::Enter), "title_prompt.png"},
+      {SceneId::Title, Key(KeyCode::Enter), "title_menu.png"},
+      {SceneId::EngineClassSelect, Key(KeyCode::Down)},
+      {SceneId::EngineClassSelect, Key(KeyCode::Enter), "engine_class.png", 40},
+      {SceneId::FigureSelect, Key(KeyCode::Down)},
+      {SceneId::FigureSelect, Key(KeyCode::Right)},
+      {SceneId::FigureSelect, Key(KeyCode::Right)},
+      {SceneId::FigureSelect, Key(KeyCode::Enter), "figure_locked.png", 20},  // stays
+      {SceneId::FigureSelect, Key(KeyCode::Up)},
+      {SceneId::FigureSelect, Key(KeyCode::Left)},
+      {SceneId::FigureSelect, Key(KeyCode::Enter), "figure.png", 30},
+      {SceneId::KartSelect, Key(KeyCode::Right)},
+      {SceneId::KartSelect, Key(KeyCode::Right)},
+      {SceneId::KartSelect, Key(KeyCode::Right), "kart.png", 30},
+      {SceneId::KartSelect, Key(KeyCode::Left), "kart_locked.png", 20},
+      {SceneId::KartSelect, Key(KeyCode::Enter)},
+      {SceneId::CupSelect, Key(KeyCode::Right)},
+      {SceneId::CupSelect, Key(KeyCode::Enter), "cup.png"},
+      {SceneId::Race, kNoKey, "race.png", 60},
+      {SceneId::Race, Key(KeyCode::Escape)},
+  };
+}
+
+void ExpectGrandPrixRace(const RunResult& run) {
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.Scenes(), "0,1,2,3,4,5,");
+  EXPECT_EQ(run.Fact("step1.selectMusic"), 0);  // the title menu
+  EXPECT_EQ(run.Fact("step2.selectMusic"), 1);  // engine class select
+  EXPECT_EQ(run.Fact("step7.cursor"), 8);       // Enter on a locked figure kept the screen
+  EXPECT_EQ(run.Fact("step8.cursor"), 8);
+  EXPECT_EQ(run.Fact("race.cup"), 1);
+  EXPECT_EQ(run.Fact("race.course"), 1);
+  EXPECT_EQ(run.Fact("race.courseIndex"), 3);
+  EXPECT_EQ(run.Fact("race.engineClass"), 1);
+  EXPECT_EQ(run.Fact("race.kartCount"), 12);
+  EXPECT_EQ(run.Fact("race.playerFigure"), 1);
+  EXPECT_EQ(run.Fact("race.playerKart"), 2);
+  EXPECT_EQ(run.Fact("race.demo"), 0);
+  EXPECT_EQ(run.Fact("race.selectMusic"), 0);
+}
+
+TEST_F(ScreensRunTest, GrandPrixFromTheTitleLarge) {
+  REQUIRE_SAMPLE_DATA();
+  Scenario scenario;
+  scenario.steps = GrandPrixRoad();
+  const RunResult run = Run(scenario);
+  ExpectGrandPrixRace(run);
+  for (const char* shot : {"title_prompt.png", "title_menu.png", "engine_class.png", "figure.png", "kart.png",
+                           "cup.png", "race.png"})
+    EXPECT_TRUE(Shot(shot)) << shot;
+}
+
+TEST_F(ScreensRunTest, GrandPrixFromTheTitleSmallWithAntiAliasing) {
+  REQUIRE_SAMPLE_DATA();
+  Scenario scenario;
+  scenario.small = true;
+  scenario.antiAliasing = true;
+  scenario.steps = GrandPrixRoad();
+  ExpectGrandPrixRace(Run(scenario));
+}
+
+// Title to a Time Attack race: figure select, then the cup step, back once from the course step,
+// City and course 3.
+TEST_F(ScreensRunTest, TimeAttackThroughTheCourseStep) {
+  REQUIRE_SAMPLE_DATA();
+  Scenario scenario;
+  scenario.steps = {
+      {SceneId::Title, Key(KeyCode::Enter)},
+      {SceneId::Title, Key(KeyCode::Down)},
+      {SceneId::Title, Key(KeyCode::Enter)},
+      {SceneId::FigureSelect, Key(KeyCode::Enter)},
+      {SceneId::CupSelect, Key(KeyCode::Right)},
+      {SceneId::CupSelect, Key(KeyCode::Enter)},
+      {SceneId::CupSelect, Key(KeyCode::Down)},
+      {SceneId::CupSelect, Key(KeyCode::X), "course.png"},
+      {SceneId::CupSelect, Key(KeyCode::Right), "cup_again.png"},
+      {SceneId::CupSelect, Key(KeyCode::Enter)},
+      {SceneId::CupSelect, Key(KeyCode::Down)},
+      {SceneId::CupSelect, Key(KeyCode::Enter)},
+      {SceneId::Race, kNoKey, "time_attack_race.png", 30},
+      {SceneId::Race, Key(KeyCode::Escape)},
+  };
+  const RunResult run = Run(scenario);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.Scenes(), "0,2,4,5,");
+  EXPECT_EQ(run.Fact("race.timeAttack"), 1);
+  EXPECT_EQ(run.Fact("race.courseIndex"), 5);
+  EXPECT_EQ(run.Fact("race.engineClass"), 2);
+  EXPECT_EQ(run.Fact("race.kartCount"), 1);
+  EXPECT_EQ(run.Fact("race.playerKart"), 0);
+  EXPECT_EQ(run.Fact("race.playerFigure"), 0);
+}
+
+// Nobody presses a key: the attract demo starts after 1800 idle frames on the title.
+TEST_F(ScreensRunTest, IdleTitleStartsTheDemo) {
+  REQUIRE_SAMPLE_DATA();
+  Scenario scenario;
+  scenario.small = true;  // 1800 frames of the title: the cheaper layout
+  scenario.steps = {
+      {SceneId::Race, kNoKey, "demo.png", 30},
+      {SceneId::Race, Key(KeyCode::Escape)},
+  };
+  const RunResult run = Run(scenario);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.Scenes(), "0,5,");
+  // 27 frames of the start-up fade are counted too; the demo fade ends 25 frames later.
+  EXPECT_EQ(run.Fact("scenes.0,5,"), 1799 + 25 + 1);
+  EXPECT_EQ(run.Fact("race.demo"), 1);
+  EXPECT_EQ(run.Fact("race.kartCount"), 12);
+  EXPECT_EQ(run.Fact("race.engineClass"), 1);
+  EXPECT_EQ(run.Fact("race.titleIdleFrames"), 0);
+  EXPECT_EQ(run.Fact("race.titleMusic"), 1);  // the demo stops no music
+}
+
+// The last menu entry ends the program with code 0.
+TEST_F(ScreensRunTest, LastMenuEntryEndsTheGame) {
+  REQUIRE_SAMPLE_DATA();
+  Scenario scenario;
+  scenario.steps = {{SceneId::Title, Key(KeyCode::Enter)}};
+  for (int i = 0; i < 8; ++i) scenario.steps.push_back({SceneId::Title, Key(KeyCode::Down)});
+  scenario.steps.push_back({SceneId::Title, Key(KeyCode::Enter)});
+  const RunResult run = Run(scenario);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.Fact("returned"), -1000);  // the entry function never returned
+  EXPECT_EQ(run.Scenes(), "0,");
+}
+
+}  // namespace
