@@ -27,3 +27,8 @@ struct MissionLimits {
   int32_t a, b, c;
 };
 extern const MissionLimits MissionTable[MissionLevelCount][MissionsPerLevel];
+
+// The prize of a place (0 = 1st) in a class; 0 outside the table.
+int64_t GetGrandPrixPrize(EngineClass engineClass, int32_t racePosition);
+// The rank a run earns: D when failed, else by the mission's time limits.
+MissionRank GetMissionRank(int32_t missionLevel, int32_t mission, int32_t missionFailed, RaceTime time);
