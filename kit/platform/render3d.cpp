@@ -88,6 +88,17 @@ float ShadowLight() {
                  texture(uShadowMap, vec3(p.xy + vec2(d.x, d.y), z)));
 }
 
+// Light of one spot light: full cone angles given as cosines of their halves, attenuation
+// 1 / (a0 + a1 d + a2 d^2) with the denominator kept above zero, nothing beyond the range.
+float Spot(vec3 position, vec3 direction, vec4 cone, vec3 atten, vec3 n) {
+  vec3 d = position - vWorld;
+  float dist = length(d);
+  vec3 l = d / max(dist, 1e-6);
+  float inCone = smoothstep(cone.x, cone.y, dot(-l, direction));
+  float attenuation = 1.0 / max(atten.x + atten.y * dist + atten.z * dist * dist, 1e-4);
+  return dist <= cone.z ? max(dot(n, l), 0.0) * inCone * attenuation : 0.0;
+}
+
 void main() {
   vec4 base = uUseVertexColor != 0 ? vColor : uDiffuse;
   if (uUseTexture != 0) base *= texture(uTexture, vUv);
@@ -104,16 +115,15 @@ void main() {
     vec3 h = normalize(toLight + normalize(uEye - vWorld));
     specular = uSpecular * uLightColor * (pow(max(dot(n, h), 0.0), uPower) * lit);
   }
-  for (int i = 0; i < uSpotCount; ++i) {
-    vec3 d = uSpotPos[i] - vWorld;
-    float dist = length(d);
-    if (dist > uSpotCone[i].z) continue;
-    vec3 l = d / max(dist, 1e-6);
-    float cone = smoothstep(uSpotCone[i].x, uSpotCone[i].y, dot(-l, uSpotDir[i]));
-    float denominator = uSpotAtten[i].x + uSpotAtten[i].y * dist + uSpotAtten[i].z * dist * dist;
-    float attenuation = 1.0 / max(denominator, 1e-4);  // never a division by zero
-    light += vec3(max(dot(n, l), 0.0) * cone * attenuation);
-  }
+  // Constant indices: each light's uniforms are read directly, not gathered per pixel.
+  if (uSpotCount > 0) light += Spot(uSpotPos[0], uSpotDir[0], uSpotCone[0], uSpotAtten[0], n);
+  if (uSpotCount > 1) light += Spot(uSpotPos[1], uSpotDir[1], uSpotCone[1], uSpotAtten[1], n);
+  if (uSpotCount > 2) light += Spot(uSpotPos[2], uSpotDir[2], uSpotCone[2], uSpotAtten[2], n);
+  if (uSpotCount > 3) light += Spot(uSpotPos[3], uSpotDir[3], uSpotCone[3], uSpotAtten[3], n);
+  if (uSpotCount > 4) light += Spot(uSpotPos[4], uSpotDir[4], uSpotCone[4], uSpotAtten[4], n);
+  if (uSpotCount > 5) light += Spot(uSpotPos[5], uSpotDir[5], uSpotCone[5], uSpotAtten[5], n);
+  if (uSpotCount > 6) light += Spot(uSpotPos[6], uSpotDir[6], uSpotCone[6], uSpotAtten[6], n);
+  if (uSpotCount > 7) light += Spot(uSpotPos[7], uSpotDir[7], uSpotCone[7], uSpotAtten[7], n);
   vec3 color = base.rgb * (vec3(uGlobalAmbient) + light) + uAmbient * uGlobalAmbient + specular + uEmissive;
   fragColor = vec4(min(color, vec3(1.0)), alpha);
 }
