@@ -383,6 +383,12 @@ ModelGpu* ModelBuffers(ModelObject& obj) {
   return gpu.get();
 }
 
+float Determinant3(const Matrix4& m) {
+  return m.m[0][0] * (m.m[1][1] * m.m[2][2] - m.m[1][2] * m.m[2][1]) -
+         m.m[0][1] * (m.m[1][0] * m.m[2][2] - m.m[1][2] * m.m[2][0]) +
+         m.m[0][2] * (m.m[1][0] * m.m[2][1] - m.m[1][1] * m.m[2][0]);
+}
+
 // Normal matrix of a row-vector transform: the inverse transpose of its upper 3x3.
 void NormalMatrix(const Matrix4& m, float out[9]) {
   const float a = m.m[0][0], b = m.m[0][1], c = m.m[0][2];
@@ -600,6 +606,8 @@ void DrawMeshes(const ModelObject& obj, const ModelGpu& gpu, const DrawContext& 
           NormalMatrix(model, normal);
           glUniformMatrix4fv(u.model, 1, GL_FALSE, &model.m[0][0]);
           glUniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, normal);
+          // A mirroring transform (negative scale) turns the winding over.
+          glFrontFace(Determinant3(model) < 0 ? GL_CCW : GL_CW);
           frameSetUp = true;
         }
         if (mat.doubleSided) {

@@ -457,6 +457,14 @@ TEST_F(Render3D, BackFacesOfAnMqoBoxAreCulled) {
   Grab();
   EXPECT_GT(Brightness(kW / 2, kH / 2), 600);
 
+  // Mirrored by a negative scale, a face toward the camera still shows.
+  KitHandle wall = CreateModelFromGeometry(OneFrame({Glow({1, 1, 1, 1})}, {FacingQuad(-5, -5, 5, 5, 0)}));
+  SetModelScale(wall, {-1, 1, 1});
+  ClearScreen(nullptr);
+  DrawModel(wall);
+  Grab();
+  EXPECT_GT(Brightness(kW / 2, kH / 2), 600);
+
   ClearScreen(nullptr);
   SetCameraClipDistances(0.5f, 1000);
   SetCameraPose({0, 0, 0}, 0, 0, 0);  // inside: every face turns its back
