@@ -1,0 +1,150 @@
+// Driving on the sample courses: the player's kart held on the throttle stays on the road, and
+// computer karts get round a lap of every race course.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "course_gen.h"
+#include "kit/collision.h"
+#include "race/course_loading.h"
+#include "race/driving.h"
+#include "race/race_records.h"
+#include "race/race_setup.h"
+#include "screens/race_choices.h"
+#include "shell/save_data.h"
+#include "shell/scene_control.h"
+#include "shell/settings_dialog.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SampleCourseDriving : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = fs::temp_directory_path() / ("race_driving_samples_" + std::to_string(getpid()));
+    fs::remove_all(dir_);
+    ASSERT_EQ(coursegen::WriteCoursePackages((dir_ / "Data").string()), 0);
+  }
+  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  void SetUp() override {
+    old_ = fs::current_path();
+    fs::current_path(dir_);
+    GameSettings = GameSettingsRecord{};
+    FillDefaultSaveData(&SaveData);
+    KeyState = KeyStateRecord{};
+  }
+  void TearDown() override { fs::current_path(old_); }
+
+  // Sets up a race on course 1..12 with the given karts, from the first frame of the race.
+  void StartRace(int course, int karts, bool timeAttack, EngineClass engine) {
+    ResetRaceSetup();
+    RaceSetup.engineClass = engine;
+    RaceSetup.playerFigure = 2;
+    RaceSetup.timeAttack = timeAttack ? 1 : 0;
+    RaceSetup.cup = static_cast<Cup>((course - 1) / 3);
+    RaceSetup.course = (course - 1) % 3 + 1;
+    RaceSetup.kartCount = karts;
+    ASSERT_EQ(LoadCoursePackage(), CourseLoadFailure::None);
+    SetUpRace();
+    RaceState.phase = RacePhase::Racing;
+  }
+
+  // True when a road, dash or goal polygon lies under (or around) the point.
+  static bool OverTheRoad(Vector3 p) {
+    for (int frame : {0, 2, 4}) {
+      CollisionHit hit;
+      CheckModelLineCollision(&hit, CourseGraphics.courseModel, frame, {p.x, p.y + 30, p.z}, {p.x, p.y - 30, p.z});
+      if (hit.hitFlag == 1) return true;
+    }
+    return false;
+  }
+
+  static fs::path dir_;
+  fs::path old_;
+};
+fs::path SampleCourseDriving::dir_;
+
+// Gates crossed in order, as the lap counting sees them: the side value turns from before to
+// beyond while the kart is between the gate's ends.
+struct GateCounter {
+  int next = 0, crossed = 0;
+  bool Beyond(int g, Vector3 p) const {
+    const float x1 = CheckpointTable.x1[g], z1 = CheckpointTable.z1[g];
+    const float x2 = CheckpointTable.x2[g], z2 = CheckpointTable.z2[g];
+    return (p.z - z1) * (x2 - x1) - (p.x - x1) * (z2 - z1) < 0;
+  }
+  bool Between(int g, Vector3 p) const {
+    const float x1 = CheckpointTable.x1[g], z1 = CheckpointTable.z1[g];
+    const float dx = CheckpointTable.x2[g] - x1, dz = CheckpointTable.z2[g] - z1;
+    const float t = ((p.x - x1) * dx + (p.z - z1) * dz) / (dx * dx + dz * dz);
+    return t >= -0.05f && t <= 1.05f;
+  }
+  void Step(Vector3 from, Vector3 to) {
+    if (!Beyond(next, from) && Beyond(next, to) && Between(next, to)) {
+      ++crossed;
+      next = (next + 1) % CheckpointTable.count;
+    }
+  }
+};
+
+}  // namespace
+
+TEST_F(SampleCourseDriving, PlayerOnTheThrottleMovesForwardAndStaysBetweenTheWalls) {
+  for (int course = 1; course <= 12; ++course) {
+    SCOPED_TRACE(course);
+    StartRace(course, 1, true, EngineClass::Class100cc);
+    const Vector3 start = KartTable.position[0];
+    KeyState.now[static_cast<int>(KeyCode::Z)] = 1;
+    float travelled = 0;
+    int offRoad = 0;
+    for (int f = 0; f < 900; ++f) {
+      UpdatePlayerKart();
+      const Vector3 p = KartTable.position[0];
+      const float dx = p.x - KartTable.previousPosition[0].x, dz = p.z - KartTable.previousPosition[0].z;
+      travelled += std::sqrt(dx * dx + dz * dz);
+      if (!OverTheRoad(p)) ++offRoad;
+      if (f == 90) {
+        EXPECT_GT(p.z - start.z, 50.0f) << "the start points toward +z";
+        EXPECT_EQ(KartTable.onGround[0], 1);
+      }
+    }
+    EXPECT_EQ(offRoad, 0);
+    EXPECT_GT(travelled, 300.0f);
+    EXPECT_GE(KartTable.speed[0], 0.0f);
+    EXPECT_LE(KartTable.speed[0], KartTable.topSpeed[0] / 10 + 1e-5f);
+  }
+}
+
+TEST_F(SampleCourseDriving, ComputerKartsGetRoundALap) {
+  for (int course = 1; course <= 12; ++course) {
+    SCOPED_TRACE(course);
+    // The fastest class: the most wall contacts.
+    StartRace(course, MaxKarts, false, EngineClass::Class250cc);
+    ASSERT_GT(CheckpointTable.count, 1);
+    GateCounter gates[MaxKarts];
+    int offRoad[MaxKarts] = {};
+    int lapped = 0;
+    int frames = 0;
+    for (; frames < 6000 && lapped < MaxKarts - 1; ++frames) {
+      UpdatePlayerKart();  // the player's kart coasts on its grid slot
+      for (int k = 1; k < MaxKarts; ++k) UpdateComputerKart(k);
+      CollideKarts();
+      lapped = 0;
+      for (int k = 1; k < MaxKarts; ++k) {
+        gates[k].Step(KartTable.previousPosition[k], KartTable.position[k]);
+        if (!OverTheRoad(KartTable.position[k])) ++offRoad[k];
+        // The start line, every gate, and the start line again.
+        if (gates[k].crossed > CheckpointTable.count) ++lapped;
+      }
+    }
+    EXPECT_EQ(lapped, MaxKarts - 1) << "after " << frames << " frames";
+    for (int k = 1; k < MaxKarts; ++k) {
+      EXPECT_EQ(offRoad[k], 0) << "kart " << k;
+      EXPECT_GE(gates[k].crossed, CheckpointTable.count + 1) << "kart " << k;
+    }
+  }
+}
