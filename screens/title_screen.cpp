@@ -152,10 +152,12 @@ void ApplyTitleMenuEntry(int entry) {
     case 6:
       scene = SceneId::TimeAttackRanking;
       break;
-    default:
+    case 7:
       // The last entry ends the game; nothing is left to save.
       ShutDownKit();
       ExitProgram(0);
+    default:
+      return;  // no such entry: the title stays
   }
   MenuCursor = 0;
   SceneControl.current = scene;

@@ -51,6 +51,7 @@ struct Step {
 struct Scenario {
   bool small = false;
   bool antiAliasing = false;
+  int hour = 12;  // local hour the title's picture is chosen by
   std::vector<Step> steps;
 };
 
@@ -122,7 +123,7 @@ intptr_t RunSettingsDialog(DialogWindow* dialog) {
   if (err >= 0) dup2(err, 2);
   gFacts = std::fopen("facts.txt", "w");
   UseVirtualClockForTesting(true);
-  SetLocalHourForTesting(12);
+  SetLocalHourForTesting(scenario.hour);
   SetRandomSeedForTesting(7);
   CaptureMessageBoxesForTesting(true);
   SetDialogRunner(&RunSettingsDialog);
@@ -273,12 +274,13 @@ TEST_F(ScreensRunTest, GrandPrixFromTheTitleSmallWithAntiAliasing) {
 }
 
 // Title to a Time Attack race: figure select, then the cup step, back once from the course step,
-// City and course 3.
+// City and course 3. At 18:00 the title shows its night picture.
 TEST_F(ScreensRunTest, TimeAttackThroughTheCourseStep) {
   REQUIRE_SAMPLE_DATA();
   Scenario scenario;
+  scenario.hour = 18;
   scenario.steps = {
-      {SceneId::Title, Key(KeyCode::Enter)},
+      {SceneId::Title, Key(KeyCode::Enter), "title_night.png"},
       {SceneId::Title, Key(KeyCode::Down)},
       {SceneId::Title, Key(KeyCode::Enter)},
       {SceneId::FigureSelect, Key(KeyCode::Enter)},
