@@ -1,0 +1,100 @@
+// The real game left alone on the title: the attract demo race starts and its 3D picture shows
+// the course and the karts behind the demo's camera. The game runs in a child process on the
+// virtual clock; the back buffer is saved at a few frames of the race.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "dialog_model.h"
+#include "kit/system.h"
+#include "kit/testing.h"
+#include "race/race_records.h"
+#include "screens/race_choices.h"
+#include "shell/scene_control.h"
+#include "shell/settings_dialog.h"
+#include "shell/startup.h"
+
+namespace fs = std::filesystem;
+
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+namespace {
+
+constexpr int kShotFrames[] = {2100, 2300, 2500};
+constexpr int kEscFrame = 2520;
+
+FILE* gFacts = nullptr;
+
+intptr_t StartWithSmallScreen(DialogWindow* dialog) {
+  SetDialogComboSelection(GetDlgItem(dialog, SettingsResolutionList), 0);
+  SendDialogCommand(dialog, SettingsStartButton);
+  return dialog->result;
+}
+
+void OnKeys(int64_t call, uint8_t keys[256]) {
+  for (int shot : kShotFrames)
+    if (call == shot) {
+      char name[32];
+      std::snprintf(name, sizeof name, "demo_%d.png", shot);
+      SaveBackBufferPngForTesting(name);
+      std::fprintf(gFacts, "%d scene %d demo %d karts %d phase %d\n", shot, static_cast<int>(SceneControl.current),
+                   RaceSetup.demo, RaceSetup.kartCount, static_cast<int>(RaceState.phase));
+      std::fflush(gFacts);
+    }
+  if (call == kEscFrame) keys[static_cast<int>(KeyCode::Escape)] = 1;
+}
+
+[[noreturn]] void RunChild() {
+  gFacts = std::fopen("facts.txt", "w");
+  UseVirtualClockForTesting(true);
+  CaptureMessageBoxesForTesting(true);
+  SetDialogRunner(&StartWithSmallScreen);
+  SetScriptedKeysForTesting(&OnKeys);
+  SetFrameLimitForTesting(kEscFrame + 100);
+  ExitProgram(WinMain(nullptr, nullptr, nullptr, 1));
+}
+
+}  // namespace
+
+TEST(RaceDemoTest, AttractDemoRaceIsDrawn) {
+  if (!fs::exists(RACE_DRAWING_DATA_BIN)) GTEST_SKIP() << "no sample data";
+  const fs::path folder = fs::path(RACE_DRAWING_RUNS) / "attract_demo";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  fs::copy_file(RACE_DRAWING_DATA_BIN, folder / "Data.bin");
+  const fs::path here = fs::current_path();
+  fs::current_path(folder);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) RunChild();
+  fs::current_path(here);
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+  while (waitpid(pid, &status, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      FAIL() << "the game did not end in time";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::ifstream facts(folder / "facts.txt");
+  std::string line;
+  int lines = 0;
+  while (std::getline(facts, line)) {
+    SCOPED_TRACE(line);
+    EXPECT_NE(line.find("scene 5 demo 1"), std::string::npos);
+    ++lines;
+  }
+  EXPECT_EQ(lines, 3);
+  for (int shot : kShotFrames) EXPECT_TRUE(fs::exists(folder / ("demo_" + std::to_string(shot) + ".png")));
+}
