@@ -61,6 +61,7 @@ Scenario gScenario;
 FILE* gFacts = nullptr;
 size_t gStep = 0;
 int gIdle = 0;
+bool gJustPressed = false;
 SceneId gLastScene = SceneId::Title;
 std::string gScenes;
 
@@ -87,6 +88,13 @@ void RecordRaceStart() {
 
 void OnKeySnapshot(int64_t call, uint8_t keys[256]) {
   const SceneId scene = SceneControl.current;
+  if (gJustPressed) {
+    gJustPressed = false;
+    // The frame after a press: what its update played.
+    const std::string step = "step" + std::to_string(gStep - 1);
+    Fact(step + ".cursor1", CheckSoundPlaying(SoundEffectHandle(SoundEffectSlot::Cursor1)));
+    Fact(step + ".cursor2", CheckSoundPlaying(SoundEffectHandle(SoundEffectSlot::Cursor2)));
+  }
   if (call == 0 || scene != gLastScene) {
     gScenes += std::to_string(static_cast<int>(scene)) + ",";
     Fact("scenes." + gScenes, call);
@@ -101,13 +109,14 @@ void OnKeySnapshot(int64_t call, uint8_t keys[256]) {
     return;
   }
   if (++gIdle < step.wait) return;
+  gIdle = 0;
   if (step.shot != nullptr) SaveBackBufferPngForTesting(step.shot);
   if (step.key != kNoKey) keys[step.key] = 1;
+  gJustPressed = true;
   Fact("step" + std::to_string(gStep), call);
   Fact("step" + std::to_string(gStep) + ".selectMusic", CheckSoundPlaying(MusicHandle(MusicSlot::SelectScreen)));
   Fact("step" + std::to_string(gStep) + ".cursor", MenuCursor);
   ++gStep;
-  gIdle = 0;
 }
 
 intptr_t RunSettingsDialog(DialogWindow* dialog) {
@@ -327,17 +336,21 @@ TEST_F(ScreensRunTest, IdleTitleStartsTheDemo) {
   EXPECT_EQ(run.Fact("race.titleMusic"), 1);  // the demo stops no music
 }
 
-// The last menu entry ends the program with code 0.
+// The last menu entry ends the program with code 0; the cursor sound plays at both ends too.
 TEST_F(ScreensRunTest, LastMenuEntryEndsTheGame) {
   REQUIRE_SAMPLE_DATA();
   Scenario scenario;
-  scenario.steps = {{SceneId::Title, Key(KeyCode::Enter)}};
+  scenario.steps = {{SceneId::Title, Key(KeyCode::Enter)}, {SceneId::Title, Key(KeyCode::Up)}};
   for (int i = 0; i < 8; ++i) scenario.steps.push_back({SceneId::Title, Key(KeyCode::Down)});
   scenario.steps.push_back({SceneId::Title, Key(KeyCode::Enter)});
   const RunResult run = Run(scenario);
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_EQ(run.Fact("returned"), -1000);  // the entry function never returned
   EXPECT_EQ(run.Scenes(), "0,");
+  EXPECT_EQ(run.Fact("step0.cursor2"), 1);  // Enter on the prompt
+  EXPECT_EQ(run.Fact("step1.cursor1"), 1);  // Up on the first entry
+  EXPECT_EQ(run.Fact("step9.cursor1"), 1);  // Down on the last entry
+  EXPECT_EQ(run.Fact("step9.cursor"), 7);
 }
 
 }  // namespace
