@@ -1,0 +1,505 @@
+// The shops, the Time Attack ranking, the Free Drive settings, the Mission Run screens and the
+// staff credits driven through the real game: each scenario runs the game's entry function in
+// a child process in its own folder (with a prepared "save.dat"), on the virtual clock,
+// pressing keys as the screens come up and saving screenshots; the test reads back what the
+// child saw and the save file it left.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dialog_model.h"
+#include "kit/sound.h"
+#include "kit/system.h"
+#include "kit/testing.h"
+#include "screens/figure_shop.h"
+#include "screens/front_end.h"
+#include "screens/mission_run_level_select.h"
+#include "screens/race_choices.h"
+#include "screens/staff_credits.h"
+#include "shell/asset_tables.h"
+#include "shell/display.h"
+#include "shell/save_data.h"
+#include "shell/scene_control.h"
+#include "shell/settings_dialog.h"
+#include "shell/startup.h"
+
+namespace fs = std::filesystem;
+
+extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+namespace {
+
+constexpr int kNoKey = -1;
+
+// Press a key once the scene has shown for `wait` frames with no fade running; a shot saves the
+// picture of the frame before the press; `action` runs in that frame before the key.
+struct Step {
+  SceneId scene;
+  int key;
+  const char* shot = nullptr;
+  int wait = 6;
+  void (*action)() = nullptr;
+  bool anyFade = false;  // count the frames whatever the fade does
+};
+
+struct Scenario {
+  bool small = false;
+  bool antiAliasing = false;
+  int64_t frameLimit = 4000;
+  std::vector<Step> steps;
+};
+
+// --- The child's side ---
+
+Scenario gScenario;
+FILE* gFacts = nullptr;
+size_t gStep = 0;
+int gIdle = 0;
+SceneId gLastScene = SceneId::Title;
+std::string gScenes;
+
+void Fact(const std::string& key, long long value) {
+  std::fprintf(gFacts, "%s %lld\n", key.c_str(), value);
+  std::fflush(gFacts);
+}
+
+void RecordSceneEntry(SceneId scene) {
+  const std::string at = "at" + std::to_string(static_cast<int>(scene)) + ".";
+  Fact(at + "menuCursor", MenuCursor);
+  Fact(at + "titleMenuShown", TitleMenuShown);
+  Fact(at + "hideFrameRate", HideFrameRate);
+  Fact(at + "titleMusic", CheckSoundPlaying(MusicHandle(MusicSlot::TitleScreen)));
+  Fact(at + "selectMusic", CheckSoundPlaying(MusicHandle(MusicSlot::SelectScreen)));
+  Fact(at + "creditsMusic", CheckSoundPlaying(MusicHandle(MusicSlot::Staffcredit)));
+  Fact(at + "playerKart", RaceSetup.playerKart);
+  Fact(at + "courseIndex", RaceSetup.courseIndex);
+  Fact(at + "missionLevel", RaceSetup.missionLevel);
+  Fact(at + "mission", RaceSetup.mission);
+  Fact(at + "shopMessage", static_cast<int>(ShopMessage.kind));
+  if (scene == SceneId::Race) {
+    Fact("race.freeDrive", RaceSetup.freeDrive);
+    Fact("race.missionRun", RaceSetup.missionRun);
+    Fact("race.engineClass", static_cast<int>(RaceSetup.engineClass));
+    Fact("race.kartCount", RaceSetup.kartCount);
+    Fact("race.laps", RaceSetup.laps);
+    Fact("race.timeOfDay", static_cast<int>(RaceSetup.timeOfDay));
+    Fact("race.mirror", RaceSetup.mirror);
+    Fact("race.playerFigure", RaceSetup.playerFigure);
+  }
+}
+
+void OnKeySnapshot(int64_t call, uint8_t keys[256]) {
+  const SceneId scene = SceneControl.current;
+  if (call == 0 || scene != gLastScene) {
+    gScenes += std::to_string(static_cast<int>(scene)) + ",";
+    Fact("scenes." + gScenes, call);
+    RecordSceneEntry(scene);
+    gLastScene = scene;
+    gIdle = 0;
+  }
+  if (gStep >= gScenario.steps.size()) return;
+  const Step& step = gScenario.steps[gStep];
+  if (scene != step.scene || (SceneControl.fade != FadeState::Idle && !step.anyFade)) {
+    gIdle = 0;
+    return;
+  }
+  if (++gIdle < step.wait) return;
+  if (step.shot != nullptr) SaveBackBufferPngForTesting(step.shot);
+  if (step.action != nullptr) step.action();
+  if (step.key != kNoKey) keys[step.key] = 1;
+  Fact("step" + std::to_string(gStep), call);
+  ++gStep;
+  gIdle = 0;
+}
+
+intptr_t RunSettingsDialog(DialogWindow* dialog) {
+  if (gScenario.small) SetDialogComboSelection(GetDlgItem(dialog, SettingsResolutionList), 0);
+  if (gScenario.antiAliasing) ToggleDialogCheck(GetDlgItem(dialog, SettingsAntiAliasingCheck));
+  SendDialogCommand(dialog, SettingsStartButton);
+  return dialog->result;
+}
+
+[[noreturn]] void RunChild(const Scenario& scenario) {
+  gScenario = scenario;
+  int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (err >= 0) dup2(err, 2);
+  gFacts = std::fopen("facts.txt", "w");
+  UseVirtualClockForTesting(true);
+  SetLocalHourForTesting(12);
+  SetRandomSeedForTesting(7);
+  CaptureMessageBoxesForTesting(true);
+  SetDialogRunner(&RunSettingsDialog);
+  SetScriptedKeysForTesting(&OnKeySnapshot);
+  SetFrameLimitForTesting(scenario.frameLimit);
+  const int code = WinMain(nullptr, nullptr, nullptr, 1);
+  Fact("returned", code);
+  ExitProgram(code);
+}
+
+// What the race does when it hands over to the credits after the Coast cup, with the fade
+// that brings the credits in.
+void EnterStaffCredits() {
+  SceneControl.current = SceneId::StaffCredits;
+  SceneControl.fade = FadeState::FadeIn;
+  SceneControl.fadeAlpha = 255;
+  StopSound(MusicHandle(MusicSlot::TitleScreen));
+  StaffCreditsScroll = {0, ScreenSize.height, 0};
+  HideFrameRate = 1;
+  PlaySoundHandle(MusicHandle(MusicSlot::Staffcredit), PlayType::Background, 1);
+}
+
+// --- The test's side ---
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct RunResult {
+  int exitCode = -1000;
+  std::string errors;
+  std::map<std::string, long long> facts;
+  long long Fact(const std::string& key) const {
+    auto it = facts.find(key);
+    return it == facts.end() ? -1000 : it->second;
+  }
+  std::string Scenes() const {
+    std::string longest;
+    for (const auto& [key, value] : facts)
+      if (key.rfind("scenes.", 0) == 0 && key.size() - 7 > longest.size()) longest = key.substr(7);
+    return longest;
+  }
+};
+
+class ScreensMoreRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = fs::path(SCREENS_MORE_E2E_RUN_ROOT) / info->name();
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    FillDefaultSaveData(&save_);
+  }
+
+  RunResult Run(const Scenario& scenario) {
+    fs::copy_file(SCREENS_MORE_E2E_DATA_BIN, folder_ / "Data.bin", fs::copy_options::overwrite_existing);
+    uint8_t bytes[SaveFileSize];
+    SerializeSaveData(save_, bytes);
+    std::ofstream(folder_ / "save.dat", std::ios::binary).write(reinterpret_cast<const char*>(bytes), SaveFileSize);
+    const fs::path here = fs::current_path();
+    fs::current_path(folder_);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) RunChild(scenario);
+    fs::current_path(here);
+    RunResult result;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    for (;;) {
+      if (waitpid(pid, &status, WNOHANG) == pid) break;
+      if (std::chrono::steady_clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the game did not end in time";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (WIFEXITED(status)) result.exitCode = static_cast<int8_t>(WEXITSTATUS(status));
+    result.errors = ReadText(folder_ / "stderr.txt");
+    std::istringstream facts(ReadText(folder_ / "facts.txt"));
+    std::string key;
+    long long value = 0;
+    while (facts >> key >> value) result.facts[key] = value;
+    return result;
+  }
+
+  // The save file the run left.
+  SaveDataRecord SavedAfterRun() const {
+    const std::string text = ReadText(folder_ / "save.dat");
+    SaveDataRecord record;
+    EXPECT_EQ(ParseSaveData(reinterpret_cast<const uint8_t*>(text.data()), text.size(), &record),
+              SaveLoadResult::Loaded);
+    return record;
+  }
+
+  void ExpectShots(std::initializer_list<const char*> shots) const {
+    for (const char* shot : shots) EXPECT_TRUE(fs::exists(folder_ / shot)) << shot;
+  }
+
+  fs::path folder_;
+  SaveDataRecord save_;
+};
+
+#define REQUIRE_SAMPLE_DATA() \
+  if (!fs::exists(SCREENS_MORE_E2E_DATA_BIN)) GTEST_SKIP() << "no sample data: build the sample_data target"
+
+constexpr int Key(KeyCode k) { return static_cast<int>(k); }
+
+void AddPresses(std::vector<Step>* steps, SceneId scene, KeyCode key, int count) {
+  for (int i = 0; i < count; ++i) steps->push_back({scene, Key(key)});
+}
+
+// The title's menu entry at `entry`, from the start prompt or a menu left on entry 0.
+void OpenTitleEntry(std::vector<Step>* steps, int entry, bool menuShown) {
+  if (!menuShown) steps->push_back({SceneId::Title, Key(KeyCode::Enter)});
+  AddPresses(steps, SceneId::Title, KeyCode::Down, entry);
+  steps->push_back({SceneId::Title, Key(KeyCode::Enter)});
+}
+
+// Both shops and the ranking: a sold-out kart, a bought kart, a bought figure, a refused and a
+// sold-out figure, the ranking on two courses; then Esc.
+std::vector<Step> ShopsAndRankingRoad() {
+  std::vector<Step> steps;
+  // The ranking starts from the course index of the last race: here, set before the title.
+  steps.push_back({SceneId::Title, kNoKey, nullptr, 1, [] { RaceSetup.courseIndex = 2; }});
+  OpenTitleEntry(&steps, 4, false);
+  const SceneId kart = SceneId::KartShop;
+  steps.push_back({kart, Key(KeyCode::Right), "kart_shop.png", 30});
+  steps.push_back({kart, Key(KeyCode::Right)});
+  steps.push_back({kart, Key(KeyCode::Z)});  // kart 2, owned
+  steps.push_back({kart, Key(KeyCode::Right), "kart_shop_sold_out.png", 20});
+  steps.push_back({kart, Key(KeyCode::Z), nullptr, 130});  // kart 3, 320000; the notice is gone
+  steps.push_back({kart, Key(KeyCode::Enter), "kart_shop_bought.png", 20});
+  OpenTitleEntry(&steps, 5, true);
+  const SceneId figure = SceneId::FigureShop;
+  steps.push_back({figure, Key(KeyCode::Down), "figure_shop.png", 30});
+  AddPresses(&steps, figure, KeyCode::Right, 2);
+  steps.push_back({figure, Key(KeyCode::Z)});  // figure 8, 300000
+  AddPresses(&steps, figure, KeyCode::Right, 3);
+  steps.push_back({figure, Key(KeyCode::Right), "figure_shop_bought.png", 20});
+  steps.push_back({figure, Key(KeyCode::Z)});  // figure 12, 2000000
+  steps.push_back({figure, Key(KeyCode::Up), "figure_shop_short.png", 20});
+  steps.push_back({figure, Key(KeyCode::Z)});  // figure 6, owned
+  steps.push_back({figure, Key(KeyCode::Enter), "figure_shop_sold_out.png", 20});
+  OpenTitleEntry(&steps, 6, true);
+  const SceneId ranking = SceneId::TimeAttackRanking;
+  steps.push_back({ranking, Key(KeyCode::Right), "ranking.png", 20});
+  steps.push_back({ranking, Key(KeyCode::X), "ranking_next.png", 20});
+  steps.push_back({SceneId::Title, Key(KeyCode::Escape), "title_after.png", 20});
+  return steps;
+}
+
+void PrepareShopsAndRanking(SaveDataRecord* save) {
+  save->money = 1000000;
+  // Records on courses 2 and 3, the slowest row of course 2 left empty.
+  save->bestTimes[2][0] = 834500000;  // 1:23.45
+  save->bestTimes[2][1] = 901200000;
+  save->bestTimes[2][2] = 7200000000;  // 12:00.00
+  save->bestTimes[2][3] = 7254300000;
+  save->bestTimes[3][0] = 612300000;
+}
+
+void ExpectShopsAndRanking(const RunResult& run, const SaveDataRecord& saved) {
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.Scenes(), "0,7,0,6,0,8,0,");
+  // Kart 3 and figure 8 were bought: 1000000 - 320000 - 300000.
+  EXPECT_EQ(saved.money, 380000);
+  EXPECT_EQ(saved.kartOwned[3], 1);
+  EXPECT_EQ(saved.figureOwned[8], 1);
+  EXPECT_EQ(saved.figureOwned[12], 0);
+  // Leaving the kart shop made kart 3 the player's; the title came back with its menu.
+  EXPECT_EQ(run.Fact("at6.playerKart"), 3);
+  EXPECT_EQ(run.Fact("at6.shopMessage"), 0);
+  EXPECT_EQ(run.Fact("at0.titleMenuShown"), 1);
+  EXPECT_EQ(run.Fact("at0.menuCursor"), 0);
+  // The ranking opens on the course index of the last race (0 at start) and keeps the title
+  // music; the shops played the select music and stopped it on leaving.
+  EXPECT_EQ(run.Fact("at8.courseIndex"), 2);
+  EXPECT_EQ(run.Fact("at8.titleMusic"), 1);
+  EXPECT_EQ(run.Fact("at8.selectMusic"), 0);
+}
+
+TEST_F(ScreensMoreRunTest, ShopsAndRankingLarge) {
+  REQUIRE_SAMPLE_DATA();
+  PrepareShopsAndRanking(&save_);
+  Scenario scenario;
+  scenario.steps = ShopsAndRankingRoad();
+  const RunResult run = Run(scenario);
+  ExpectShopsAndRanking(run, SavedAfterRun());
+  ExpectShots({"kart_shop.png", "kart_shop_sold_out.png", "kart_shop_bought.png", "figure_shop.png",
+               "figure_shop_bought.png", "figure_shop_short.png", "figure_shop_sold_out.png", "ranking.png",
+               "ranking_next.png"});
+}
+
+TEST_F(ScreensMoreRunTest, ShopsAndRankingSmallWithAntiAliasing) {
+  REQUIRE_SAMPLE_DATA();
+  PrepareShopsAndRanking(&save_);
+  Scenario scenario;
+  scenario.small = true;
+  scenario.antiAliasing = true;
+  scenario.steps = ShopsAndRankingRoad();
+  const RunResult run = Run(scenario);
+  ExpectShopsAndRanking(run, SavedAfterRun());
+}
+
+// Free Drive: 200cc, 9 karts, 5 laps, night, mirror; to figure select and back (the values
+// stay), then on to the race on City course 2.
+std::vector<Step> FreeDriveRoad() {
+  std::vector<Step> steps;
+  OpenTitleEntry(&steps, 2, false);
+  const SceneId settings = SceneId::FreeDriveSettings;
+  steps.push_back({settings, Key(KeyCode::Right), "free_drive.png", 30});
+  steps.push_back({settings, Key(KeyCode::Down)});
+  AddPresses(&steps, settings, KeyCode::Left, 3);
+  steps.push_back({settings, Key(KeyCode::Down)});
+  AddPresses(&steps, settings, KeyCode::Right, 2);
+  steps.push_back({settings, Key(KeyCode::Down)});
+  AddPresses(&steps, settings, KeyCode::Right, 3);
+  steps.push_back({settings, Key(KeyCode::Down)});
+  steps.push_back({settings, Key(KeyCode::Right)});
+  steps.push_back({settings, Key(KeyCode::Enter), "free_drive_set.png", 20});
+  steps.push_back({SceneId::FigureSelect, Key(KeyCode::X)});
+  steps.push_back({settings, Key(KeyCode::Enter), "free_drive_back.png", 20});
+  steps.push_back({SceneId::FigureSelect, Key(KeyCode::Right)});
+  steps.push_back({SceneId::FigureSelect, Key(KeyCode::Enter)});
+  steps.push_back({SceneId::KartSelect, Key(KeyCode::Enter)});
+  steps.push_back({SceneId::CupSelect, Key(KeyCode::Right)});
+  steps.push_back({SceneId::CupSelect, Key(KeyCode::Enter)});
+  steps.push_back({SceneId::CupSelect, Key(KeyCode::Down)});
+  steps.push_back({SceneId::CupSelect, Key(KeyCode::Enter)});
+  steps.push_back({SceneId::Race, kNoKey, "free_drive_race.png", 30});
+  steps.push_back({SceneId::Race, Key(KeyCode::Escape)});
+  return steps;
+}
+
+void ExpectFreeDriveRace(const RunResult& run) {
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.Scenes(), "0,9,2,9,2,3,4,5,");
+  EXPECT_EQ(run.Fact("at9.selectMusic"), 1);
+  EXPECT_EQ(run.Fact("race.freeDrive"), 1);
+  EXPECT_EQ(run.Fact("race.engineClass"), 2);
+  EXPECT_EQ(run.Fact("race.kartCount"), 9);
+  EXPECT_EQ(run.Fact("race.laps"), 5);
+  EXPECT_EQ(run.Fact("race.timeOfDay"), 3);
+  EXPECT_EQ(run.Fact("race.mirror"), 1);
+  EXPECT_EQ(run.Fact("race.playerFigure"), 1);
+  EXPECT_EQ(run.Fact("at5.courseIndex"), 4);
+}
+
+TEST_F(ScreensMoreRunTest, FreeDriveSettingsReachTheRaceLarge) {
+  REQUIRE_SAMPLE_DATA();
+  Scenario scenario;
+  scenario.steps = FreeDriveRoad();
+  const RunResult run = Run(scenario);
+  ExpectFreeDriveRace(run);
+  ExpectShots({"free_drive.png", "free_drive_set.png", "free_drive_back.png", "free_drive_race.png"});
+}
+
+TEST_F(ScreensMoreRunTest, FreeDriveSettingsReachTheRaceSmall) {
+  REQUIRE_SAMPLE_DATA();
+  Scenario scenario;
+  scenario.small = true;
+  scenario.steps = FreeDriveRoad();
+  ExpectFreeDriveRace(Run(scenario));
+}
+
+// Mission Run with level 1 cleared at C or better: level 2, mission 4, back to the level
+// select (cursor on level 2), then the race from figure select.
+std::vector<Step> MissionRunRoad() {
+  std::vector<Step> steps;
+  OpenTitleEntry(&steps, 3, false);
+  const SceneId levels = SceneId::MissionRunLevelSelect;
+  const SceneId missions = SceneId::MissionRunMissionSelect;
+  steps.push_back({levels, Key(KeyCode::Down), "levels.png", 30});
+  steps.push_back({levels, Key(KeyCode::Down)});  // level 3 is locked: stays on level 2
+  steps.push_back({levels, Key(KeyCode::Enter), "levels_2.png", 20});
+  AddPresses(&steps, missions, KeyCode::Down, 3);
+  steps.push_back({missions, Key(KeyCode::X), "missions.png", 20});
+  steps.push_back({levels, Key(KeyCode::Up), "levels_back.png", 20});
+  steps.push_back({levels, Key(KeyCode::Enter)});
+  steps.push_back({missions, Key(KeyCode::Enter), "missions_level1.png", 20});
+  steps.push_back({SceneId::FigureSelect, Key(KeyCode::Enter)});
+  steps.push_back({SceneId::Race, kNoKey, "mission_race.png", 30});
+  steps.push_back({SceneId::Race, Key(KeyCode::Escape)});
+  return steps;
+}
+
+void PrepareMissionRun(SaveDataRecord* save) {
+  const uint8_t ranks[] = {2, 2, 3, 4, 2, 1, 0, 0, 4, 0};
+  for (size_t i = 0; i < sizeof ranks; ++i) save->missionRanks[i] = ranks[i];
+}
+
+void ExpectMissionRun(const RunResult& run) {
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.Scenes(), "0,10,11,10,11,2,5,");
+  EXPECT_EQ(run.Fact("at10.selectMusic"), 1);
+  EXPECT_EQ(run.Fact("at11.mission"), 3);  // the second visit keeps the mission
+  EXPECT_EQ(run.Fact("race.missionRun"), 1);
+  EXPECT_EQ(run.Fact("at5.missionLevel"), 0);
+  EXPECT_EQ(run.Fact("at5.mission"), 3);
+  EXPECT_EQ(run.Fact("race.kartCount"), 1);
+  EXPECT_EQ(run.Fact("at5.playerKart"), 0);
+}
+
+TEST_F(ScreensMoreRunTest, MissionRunLevelsAndMissionsLarge) {
+  REQUIRE_SAMPLE_DATA();
+  PrepareMissionRun(&save_);
+  Scenario scenario;
+  scenario.steps = MissionRunRoad();
+  const RunResult run = Run(scenario);
+  ExpectMissionRun(run);
+  // The level select came back with its cursor on level 2.
+  EXPECT_EQ(run.Fact("at10.menuCursor"), 1);
+  ExpectShots({"levels.png", "levels_2.png", "missions.png", "levels_back.png", "missions_level1.png",
+               "mission_race.png"});
+}
+
+TEST_F(ScreensMoreRunTest, MissionRunLevelsAndMissionsSmall) {
+  REQUIRE_SAMPLE_DATA();
+  PrepareMissionRun(&save_);
+  Scenario scenario;
+  scenario.small = true;
+  scenario.steps = MissionRunRoad();
+  ExpectMissionRun(Run(scenario));
+}
+
+// The credits as the race hands over to them: every line, then back to the title without its
+// menu; keys do nothing meanwhile.
+TEST_F(ScreensMoreRunTest, StaffCreditsRunToTheTitleSmall) {
+  REQUIRE_SAMPLE_DATA();
+  Scenario scenario;
+  scenario.small = true;
+  scenario.frameLimit = 5000;
+  const SceneId credits = SceneId::StaffCredits;
+  scenario.steps = {
+      {SceneId::Title, Key(KeyCode::Enter)},
+      {SceneId::Title, kNoKey, nullptr, 6, EnterStaffCredits},
+      {credits, Key(KeyCode::Enter), "credits_rising.png", 40},
+      {credits, Key(KeyCode::X), "credits_middle.png", 40},
+      {credits, kNoKey, "credits_line3.png", 680},
+      {credits, kNoKey, "credits_blank.png", 3100, nullptr, true},
+      {SceneId::Title, Key(KeyCode::Escape), "title_after_credits.png", 20},
+  };
+  const RunResult run = Run(scenario);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.Scenes(), "0,12,0,");
+  EXPECT_EQ(run.Fact("at12.creditsMusic"), 1);
+  EXPECT_EQ(run.Fact("at0.titleMenuShown"), 0);
+  EXPECT_EQ(run.Fact("at0.hideFrameRate"), 0);
+  EXPECT_EQ(run.Fact("at0.creditsMusic"), 0);
+  // 17 passes of 235 frames from the first credits frame (the one before the entry is seen),
+  // then the fade-out's frames from opacity 20 to 250.
+  const long long entered = run.Fact("scenes.0,12,");
+  EXPECT_EQ(run.Fact("scenes.0,12,0,") - entered, 17 * 235 + 23);
+  ExpectShots({"credits_rising.png", "credits_middle.png", "credits_line3.png", "credits_blank.png"});
+}
+
+}  // namespace
