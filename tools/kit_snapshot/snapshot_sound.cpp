@@ -1,8 +1,6 @@
 // kit-snapshot sound OUT.wav [MUSIC.mp3 [LOOP.wav]]: an MP3 and a looping WAV played together
 // through the kit's mixer, the WAV swept from 100 to 200000 Hz, written as 16-bit stereo.
 // Without input files it makes its own: a short tune encoded to MP3 and an engine-like hum.
-#include <lame/lame.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +10,7 @@
 
 #include "kit/sound.h"
 #include "snapshot.h"
+#include "sound_writer.h"
 #include "sound_internal.h"
 
 namespace {
@@ -20,44 +19,12 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kSeconds = 6;
 constexpr int kBlock = 441;  // 10 ms between frequency steps
 
-void Put16(std::vector<uint8_t>& b, uint32_t v) {
-  b.push_back(static_cast<uint8_t>(v));
-  b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
-void PutTag(std::vector<uint8_t>& b, const char* tag) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(tag[i]));
-}
-
-std::vector<uint8_t> MakeWavBytes(int channels, int rate, const std::vector<int16_t>& samples) {
-  std::vector<uint8_t> b;
-  uint32_t dataSize = static_cast<uint32_t>(samples.size() * 2);
-  PutTag(b, "RIFF");
-  Put32(b, 36 + dataSize);
-  PutTag(b, "WAVE");
-  PutTag(b, "fmt ");
-  Put32(b, 16);
-  Put16(b, 1);
-  Put16(b, static_cast<uint32_t>(channels));
-  Put32(b, static_cast<uint32_t>(rate));
-  Put32(b, static_cast<uint32_t>(rate * channels * 2));
-  Put16(b, static_cast<uint32_t>(channels * 2));
-  Put16(b, 16);
-  PutTag(b, "data");
-  Put32(b, dataSize);
-  for (int16_t s : samples) Put16(b, static_cast<uint16_t>(s));
-  return b;
-}
-
 // Four bars of a plucked arpeggio, stereo 44100 Hz, encoded with LAME.
 std::vector<uint8_t> MakeTuneMp3() {
   const int rate = 44100;
   const int frames = rate * 4;
   const double notes[] = {261.63, 329.63, 392.00, 523.25, 220.00, 261.63, 329.63, 440.00};
-  std::vector<short> left(frames), right(frames);
+  std::vector<int16_t> left(frames), right(frames);
   const int noteFrames = frames / 16;
   for (int i = 0; i < frames; ++i) {
     int n = i / noteFrames;
@@ -66,26 +33,10 @@ std::vector<uint8_t> MakeTuneMp3() {
     double env = std::exp(-t * 6.0);
     double v = env * (std::sin(2 * kPi * f * t) + 0.3 * std::sin(4 * kPi * f * t));
     double bass = 0.5 * std::sin(2 * kPi * notes[(n / 4) * 4 % 8] / 2 * static_cast<double>(i) / rate);
-    left[i] = static_cast<short>(std::clamp(9000 * v + 4000 * bass, -32767.0, 32767.0));
-    right[i] = static_cast<short>(std::clamp(7000 * v + 5000 * bass, -32767.0, 32767.0));
+    left[i] = static_cast<int16_t>(std::clamp(9000 * v + 4000 * bass, -32767.0, 32767.0));
+    right[i] = static_cast<int16_t>(std::clamp(7000 * v + 5000 * bass, -32767.0, 32767.0));
   }
-  lame_global_flags* lame = lame_init();
-  lame_set_num_channels(lame, 2);
-  lame_set_in_samplerate(lame, rate);
-  lame_set_brate(lame, 128);
-  lame_set_bWriteVbrTag(lame, 1);
-  std::vector<uint8_t> out;
-  if (lame_init_params(lame) >= 0) {
-    std::vector<unsigned char> buf(static_cast<size_t>(frames) * 5 / 4 + 7200);
-    int n = lame_encode_buffer(lame, left.data(), right.data(), frames, buf.data(), static_cast<int>(buf.size()));
-    if (n > 0) out.insert(out.end(), buf.begin(), buf.begin() + n);
-    n = lame_encode_flush(lame, buf.data(), static_cast<int>(buf.size()));
-    if (n > 0) out.insert(out.end(), buf.begin(), buf.begin() + n);
-    size_t tag = lame_get_lametag_frame(lame, buf.data(), buf.size());
-    if (tag > 0 && tag <= out.size()) std::copy(buf.begin(), buf.begin() + static_cast<long>(tag), out.begin());
-  }
-  lame_close(lame);
-  return out;
+  return EncodeMp3File(2, rate, left.data(), right.data(), frames, Mp3Settings{128, -1});
 }
 
 // Half a second of a buzzing hum that loops cleanly (whole periods), mono 22050 Hz.
@@ -98,7 +49,7 @@ std::vector<uint8_t> MakeHumWav() {
     double saw = std::fmod(t * 110.0, 1.0) * 2 - 1;
     s[i] = static_cast<int16_t>(6000 * saw + 3000 * std::sin(2 * kPi * 220 * t));
   }
-  return MakeWavBytes(1, rate, s);
+  return WriteWavFile(1, 16, rate, s);
 }
 
 bool ReadFile(const char* path, std::vector<uint8_t>* out) {
@@ -157,7 +108,7 @@ int SnapshotSound(int argc, char** argv) {
   }
   std::printf("swept the loop to %d Hz; music still playing: %d\n", GetSoundFrequency(loop),
               CheckSoundPlaying(music));
-  std::vector<uint8_t> wav = MakeWavBytes(2, kSoundOutputRate, pcm);
+  std::vector<uint8_t> wav = WriteWavFile(2, 16, kSoundOutputRate, pcm);
   std::ofstream out(argv[1], std::ios::binary);
   out.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
   if (!out) {
