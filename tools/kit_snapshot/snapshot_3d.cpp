@@ -1,12 +1,8 @@
 // kit-snapshot 3d OUT.png: a lit course-like scene drawn by the kit's 3D renderer, four views:
 // noon with a baked shadow map, midnight with two head lights, the orthographic top view with
 // projected markers, and an evening close-up with a half-transparent shell.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -291,32 +287,9 @@ int Render(const std::string& outPath) {
   const char* labels[4] = {"noon, shadow map", "midnight, head lights", "orthographic top view", "evening, shell 0.5"};
   for (int i = 0; i < 4; ++i)
     DrawTextWithFont((i % 2) * kPanelW + 8, (i / 2) * kPanelH + 6, labels[i], MakeColor(255, 255, 220), font);
-  FlipScreen();
-  bool ok = SaveBackBufferPngForTesting(outPath.c_str());
-  ShutDownKit();
-  if (!ok) {
-    std::fprintf(stderr, "kit-snapshot 3d: cannot write %s\n", outPath.c_str());
-    return 1;
-  }
-  std::printf("%s\n", outPath.c_str());
-  return 0;
+  return SaveFrameAndShutDown("3d", outPath);
 }
 
 }  // namespace
 
-int Snapshot3d(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: kit-snapshot 3d OUT.png\n");
-    return 2;
-  }
-  std::filesystem::path out = std::filesystem::absolute(argv[1]);
-  char tmpl[] = "/tmp/kit_snapshot_XXXXXX";  // the kit's instance lock lives here
-  if (!mkdtemp(tmpl)) return 1;
-  std::filesystem::path old = std::filesystem::current_path();
-  std::filesystem::current_path(tmpl);
-  int rc = Render(out.string());
-  std::filesystem::current_path(old);
-  std::error_code ec;
-  std::filesystem::remove_all(tmpl, ec);
-  return rc;
-}
+int Snapshot3d(int argc, char** argv) { return RunPictureSnapshot("3d", argc, argv, Render); }

@@ -1,12 +1,8 @@
 // kit-snapshot card OUT.png: every 2D draw kind, blend and clip, DDS pictures of each format and
 // the game's Japanese texts in every font it makes, rendered with the kit into a PNG.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -299,33 +295,9 @@ int Render(const std::string& outPath) {
   DrawFormattedTextWithFont(10, y + 4, MakeColor(255, 255, 255), labelFont, "%.0f FPS  %02lld:%02lld.%02lld  %s",
                             59.94, 1LL, 2LL, 3LL, "DrawFormattedTextWithFont");
 
-  FlipScreen();
-  bool ok = SaveBackBufferPngForTesting(outPath.c_str());
-  ShutDownKit();
-  if (!ok) {
-    std::fprintf(stderr, "kit-snapshot card: cannot write %s\n", outPath.c_str());
-    return 1;
-  }
-  std::printf("%s\n", outPath.c_str());
-  return 0;
+  return SaveFrameAndShutDown("card", outPath);
 }
 
 }  // namespace
 
-int SnapshotCard(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: kit-snapshot card OUT.png\n");
-    return 2;
-  }
-  std::filesystem::path out = std::filesystem::absolute(argv[1]);
-  // Works in a folder of its own: the pictures it writes and the kit's instance lock.
-  char tmpl[] = "/tmp/kit_snapshot_XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  std::filesystem::path old = std::filesystem::current_path();
-  std::filesystem::current_path(tmpl);
-  int rc = Render(out.string());
-  std::filesystem::current_path(old);
-  std::error_code ec;
-  std::filesystem::remove_all(tmpl, ec);
-  return rc;
-}
+int SnapshotCard(int argc, char** argv) { return RunPictureSnapshot("card", argc, argv, Render); }
