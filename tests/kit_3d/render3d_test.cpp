@@ -1,16 +1,14 @@
 // 3D drawing read back from the back buffer: projection, orientation, shadows, spot lights,
 // blending, frames, transforms, materials and the handle rules.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "../kit_platform/gl_fixture.h"
 #include "kit/camera.h"
 #include "kit/draw2d.h"
 #include "kit/light.h"
@@ -31,14 +29,10 @@ struct Rgb {
   int r, g, b;
 };
 
-class Render3D : public ::testing::Test {
+class Render3D : public KitFolderTest<kW, kH> {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/kit_3d_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    oldDir_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_);
+    ASSERT_NO_FATAL_FAILURE(EnterOwnFolder());
     SetScreenMode(kW, kH, 32, 60);
     ASSERT_EQ(InitializeKit(), 0);
     SelectDrawTarget(DrawTargetBackBuffer);
@@ -46,21 +40,8 @@ class Render3D : public ::testing::Test {
     SetDefaultLightDirection({0, -1, 0});
     SetDefaultLightDiffuse({1, 1, 1, 1});
   }
-  void TearDown() override {
-    ShutDownKit();
-    std::filesystem::current_path(oldDir_);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  void Grab() {
-    ASSERT_EQ(FlipScreen(), 0);
-    int w = 0, h = 0;
-    ASSERT_TRUE(ReadBackBufferForTesting(&w, &h, &pixels_));
-    ASSERT_EQ(w, kW);
-    ASSERT_EQ(h, kH);
-  }
   Rgb Px(int x, int y) const {
-    const uint8_t* p = &pixels_[(size_t(y) * kW + x) * 4];
+    const uint8_t* p = PixelBytes(x, y);
     return {p[0], p[1], p[2]};
   }
   int Brightness(int x, int y) const {
@@ -83,9 +64,6 @@ class Render3D : public ::testing::Test {
     *cy = float(sy / n);
     return true;
   }
-  std::string dir_;
-  std::filesystem::path oldDir_;
-  std::vector<uint8_t> pixels_;
 };
 
 // A material that shows exactly its emissive colour (no lit part).

@@ -14,21 +14,18 @@
 #include "kit/system.h"
 #include "kit/testing.h"
 
-class GlTest : public ::testing::Test {
+// The folder and the read-back shared by the kit's drawing tests; the derived SetUp calls
+// EnterOwnFolder() first, then sets the screen mode and starts the kit.
+template <int W, int H>
+class KitFolderTest : public ::testing::Test {
  protected:
-  static constexpr int kW = 64, kH = 48;
-  void SetUp() override {
+  static constexpr int kW = W, kH = H;
+  void EnterOwnFolder() {
     char tmpl[] = "/tmp/kit_gl_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     oldDir_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
-    SetScreenMode(kW, kH, 32, 60);
-    SetWindowCaption("クルリナ2 ver.1.16");
-    SetWindowIcon(101);
-    ASSERT_EQ(InitializeKit(), 0);
-    SetDrawFilterMode(0);
-    SetBlendMode(BlendMode::None, 0);
   }
   void TearDown() override {
     ShutDownKit();
@@ -44,13 +41,27 @@ class GlTest : public ::testing::Test {
     ASSERT_EQ(w, kW);
     ASSERT_EQ(h, kH);
   }
-  uint32_t Px(int x, int y) const {  // 0xRRGGBB
-    const uint8_t* p = &pixels_[(size_t(y) * kW + x) * 4];
-    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-  }
+  const uint8_t* PixelBytes(int x, int y) const { return &pixels_[(size_t(y) * kW + x) * 4]; }  // R G B A
   std::string dir_;
   std::filesystem::path oldDir_;
   std::vector<uint8_t> pixels_;
+};
+
+class GlTest : public KitFolderTest<64, 48> {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(EnterOwnFolder());
+    SetScreenMode(kW, kH, 32, 60);
+    SetWindowCaption("クルリナ2 ver.1.16");
+    SetWindowIcon(101);
+    ASSERT_EQ(InitializeKit(), 0);
+    SetDrawFilterMode(0);
+    SetBlendMode(BlendMode::None, 0);
+  }
+  uint32_t Px(int x, int y) const {  // 0xRRGGBB
+    const uint8_t* p = PixelBytes(x, y);
+    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+  }
 };
 
 // An uncompressed 32-bit DDS file of the RGBA pixels.
