@@ -1,10 +1,9 @@
 // datagen OUTDIR [--preview DIR] [--tree]: generates every asset, packs it into OUTDIR/Data.bin
 // (checked by reading every file back), with --tree also as loose files OUTDIR/Data/..., and
 // with --preview PNG pictures of every texture and a contact sheet of the models.
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "course_gen.h"
@@ -15,14 +14,9 @@
 namespace {
 
 bool MakeDirs(const std::string& path) {
-  std::string cur;
-  for (size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/') {
-      if (!cur.empty() && mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST) return false;
-    }
-    if (i < path.size()) cur.push_back(path[i]);
-  }
-  return true;
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  return !ec;
 }
 
 }  // namespace
