@@ -313,6 +313,13 @@ std::vector<uint8_t> BuildMv1Image(const Model& model) {
   auto next = [&](const std::vector<uint32_t>& at, size_t i) {
     return i + 1 < at.size() ? at[i + 1] : 0u;
   };
+  auto firstOf = [](const std::vector<uint32_t>& at) { return at.empty() ? 0u : at[0]; };
+  // Named records start alike: the next record of the list, the name and the number.
+  auto putNamedHead = [&](const std::vector<uint32_t>& at, size_t i, const std::string& name) {
+    img.U32(at[i] + 4, next(at, i));
+    img.U32(at[i] + 8, strings.Add(name));
+    img.I32(at[i] + 12, static_cast<int32_t>(i));
+  };
   auto frameRef = [&](int f) { return f >= 0 ? frameAt[f] : 0u; };
   auto putData = [&](const Bytes& d) {
     uint32_t off = img.Alloc(d.b.size());
@@ -329,9 +336,7 @@ std::vector<uint8_t> BuildMv1Image(const Model& model) {
   for (int f = 0; f < frameCount; ++f) {
     const Frame& fr = model.frames[f];
     const uint32_t r = frameAt[f];
-    img.U32(r + 4, next(frameAt, f));
-    img.U32(r + 8, strings.Add(fr.name));
-    img.I32(r + 12, f);
+    putNamedHead(frameAt, f, fr.name);
     img.I32(r + 16, bit1[f] / 32);
     img.U32(r + 20, block1At + 4 * static_cast<uint32_t>(mask1[f].first));
     img.U32(r + 24, 1u << (bit1[f] % 32));
@@ -596,9 +601,7 @@ std::vector<uint8_t> BuildMv1Image(const Model& model) {
   for (size_t i = 0; i < model.materials.size(); ++i) {
     const Material& mat = model.materials[i];
     const uint32_t r = materialAt[i];
-    img.U32(r + 4, next(materialAt, i));
-    img.U32(r + 8, strings.Add(mat.name));
-    img.I32(r + 12, static_cast<int32_t>(i));
+    putNamedHead(materialAt, i, mat.name);
     img.Color(r + 16, mat.diffuse);
     img.Color(r + 32, mat.ambient);
     img.Color(r + 48, mat.specular);
@@ -629,9 +632,7 @@ std::vector<uint8_t> BuildMv1Image(const Model& model) {
   for (size_t i = 0; i < model.lights.size(); ++i) {
     const Light& light = model.lights[i];
     const uint32_t r = lightAt[i];
-    img.U32(r + 4, next(lightAt, i));
-    img.U32(r + 8, strings.Add(light.name));
-    img.I32(r + 12, static_cast<int32_t>(i));
+    putNamedHead(lightAt, i, light.name);
     img.U32(r + 16, light.value16);
     img.U32(r + 20, light.value20);
     img.Color(r + 24, light.color1);
@@ -717,9 +718,7 @@ std::vector<uint8_t> BuildMv1Image(const Model& model) {
   for (size_t s = 0; s < model.animationSets.size(); ++s) {
     const AnimationSet& set = model.animationSets[s];
     const uint32_t r = setAt[s];
-    img.U32(r + 4, next(setAt, s));
-    img.U32(r + 8, strings.Add(set.name));
-    img.I32(r + 12, static_cast<int32_t>(s));
+    putNamedHead(setAt, s, set.name);
     img.U32(r + 16, set.value16);
     int count = 0, first = -1;
     for (size_t a = 0; a < anims.size(); ++a)
@@ -748,9 +747,7 @@ std::vector<uint8_t> BuildMv1Image(const Model& model) {
     for (size_t i = 0; i < shapes.size(); ++i) {
       const Shape& s = *shapes[i];
       const uint32_t r = shapeAt[i];
-      img.U32(r + 4, next(shapeAt, i));
-      img.U32(r + 8, strings.Add(s.name));
-      img.I32(r + 12, static_cast<int32_t>(i));
+      putNamedHead(shapeAt, i, s.name);
       img.U32(r + 16, frameAt.at(s.frame));
       img.U32(r + 20, s.value20);
       img.U32(r + 24, s.meshes.empty() ? 0 : shapeMeshAt[sm]);
@@ -771,9 +768,9 @@ std::vector<uint8_t> BuildMv1Image(const Model& model) {
       }
     }
     img.I32(shapeBlock + 8, static_cast<int32_t>(shapes.size()));
-    img.U32(shapeBlock + 12, shapeAt.empty() ? 0 : shapeAt[0]);
+    img.U32(shapeBlock + 12, firstOf(shapeAt));
     img.I32(shapeBlock + 16, static_cast<int32_t>(shapeMeshCount));
-    img.U32(shapeBlock + 20, shapeMeshAt.empty() ? 0 : shapeMeshAt[0]);
+    img.U32(shapeBlock + 20, firstOf(shapeMeshAt));
     img.I32(shapeBlock + 24, static_cast<int32_t>(vertexTotal));
     img.U32(shapeBlock + 40, model.shapeValue40);
     img.I32(shapeBlock + 44, stride);
@@ -802,22 +799,18 @@ std::vector<uint8_t> BuildMv1Image(const Model& model) {
     const std::vector<uint32_t> jointAt = region(model.joints.size(), 120);
     img.F32(physicsBlock, model.gravity);
     img.I32(physicsBlock + 4, static_cast<int32_t>(bodyAt.size()));
-    img.U32(physicsBlock + 8, bodyAt.empty() ? 0 : bodyAt[0]);
+    img.U32(physicsBlock + 8, firstOf(bodyAt));
     img.I32(physicsBlock + 12, static_cast<int32_t>(jointAt.size()));
-    img.U32(physicsBlock + 16, jointAt.empty() ? 0 : jointAt[0]);
+    img.U32(physicsBlock + 16, firstOf(jointAt));
     for (size_t i = 0; i < bodyAt.size(); ++i) {
       const RigidBody& body = model.bodies[i];
-      img.U32(bodyAt[i] + 4, next(bodyAt, i));
-      img.U32(bodyAt[i] + 8, strings.Add(body.name));
-      img.I32(bodyAt[i] + 12, static_cast<int32_t>(i));
+      putNamedHead(bodyAt, i, body.name);
       img.U32(bodyAt[i] + 16, frameAt.at(body.frame));
       for (int k = 0; k < 19; ++k) img.U32(bodyAt[i] + 20 + 4 * k, body.params[k]);
     }
     for (size_t i = 0; i < jointAt.size(); ++i) {
       const Joint& joint = model.joints[i];
-      img.U32(jointAt[i] + 4, next(jointAt, i));
-      img.U32(jointAt[i] + 8, strings.Add(joint.name));
-      img.I32(jointAt[i] + 12, static_cast<int32_t>(i));
+      putNamedHead(jointAt, i, joint.name);
       img.U32(jointAt[i] + 16, bodyAt.at(joint.bodyA));
       img.U32(jointAt[i] + 20, bodyAt.at(joint.bodyB));
       for (int k = 0; k < 24; ++k) img.U32(jointAt[i] + 24 + 4 * k, joint.params[k]);
@@ -834,26 +827,26 @@ std::vector<uint8_t> BuildMv1Image(const Model& model) {
   img.U32(24, block1.empty() ? 0 : block1At);
   img.U32(28, block2.empty() ? 0 : block2At);
   img.I32(32, frameCount);
-  img.U32(36, frameAt.empty() ? 0 : frameAt[0]);
+  img.U32(36, firstOf(frameAt));
   img.I32(40, static_cast<int32_t>(tops.size()));
   img.U32(44, tops.empty() ? 0 : frameAt[tops.front()]);
   img.U32(48, tops.empty() ? 0 : frameAt[tops.back()]);
   img.I32(52, static_cast<int32_t>(skinBoneCount));
   img.U32(56, skinBoneCount ? skinRefFirst : 0);
   img.I32(60, static_cast<int32_t>(materialAt.size()));
-  img.U32(64, materialAt.empty() ? 0 : materialAt[0]);
+  img.U32(64, firstOf(materialAt));
   img.I32(68, static_cast<int32_t>(textureAt.size()));
-  img.U32(72, textureAt.empty() ? 0 : textureAt[0]);
+  img.U32(72, firstOf(textureAt));
   img.I32(76, static_cast<int32_t>(meshAt.size()));
-  img.U32(80, meshAt.empty() ? 0 : meshAt[0]);
+  img.U32(80, firstOf(meshAt));
   img.I32(84, static_cast<int32_t>(lightAt.size()));
-  img.U32(88, lightAt.empty() ? 0 : lightAt[0]);
+  img.U32(88, firstOf(lightAt));
   img.I32(92, static_cast<int32_t>(skinBoneCount));
   img.U32(96, skinBoneCount ? skinBoneFirst : 0);
   img.I32(100, static_cast<int32_t>(skinBoneCount));
   img.U32(104, skinBoneCount ? skinUseFirst : 0);
   img.I32(108, static_cast<int32_t>(lists.size()));
-  img.U32(112, listAt.empty() ? 0 : listAt[0]);
+  img.U32(112, firstOf(listAt));
   img.I32(124, static_cast<int32_t>(rigid));
   img.I32(128, static_cast<int32_t>(skin4));
   img.I32(132, static_cast<int32_t>(skin8));
@@ -873,9 +866,9 @@ std::vector<uint8_t> BuildMv1Image(const Model& model) {
   img.U32(200, keySetCount ? keySetFirst : 0);
   img.I32(204, static_cast<int32_t>(anims.size()));
   img.I32(208, 28);
-  img.U32(212, animAt.empty() ? 0 : animAt[0]);
+  img.U32(212, firstOf(animAt));
   img.I32(216, static_cast<int32_t>(setAt.size()));
-  img.U32(220, setAt.empty() ? 0 : setAt[0]);
+  img.U32(220, firstOf(setAt));
   img.U32(240, shapeBlock);
   img.U32(244, physicsBlock);
   img.U8(248, model.modelByte248);
