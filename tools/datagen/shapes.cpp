@@ -1,6 +1,7 @@
 #include "shapes.h"
 
 #include <cmath>
+#include <utility>
 
 namespace datagen {
 namespace {
@@ -11,6 +12,12 @@ Vector3 ToVector(V3 v) { return Vector3{v.x, v.y, v.z}; }
 V3 RotX(V3 p, float a) { return {p.x, p.y * std::cos(a) - p.z * std::sin(a), p.y * std::sin(a) + p.z * std::cos(a)}; }
 V3 RotY(V3 p, float a) { return {p.x * std::cos(a) + p.z * std::sin(a), p.y, -p.x * std::sin(a) + p.z * std::cos(a)}; }
 V3 RotZ(V3 p, float a) { return {p.x * std::cos(a) - p.y * std::sin(a), p.x * std::sin(a) + p.y * std::cos(a), p.z}; }
+// A point of the ellipsoid of radii r at a latitude and longitude, with its normal.
+std::pair<V3, V3> EllipsoidPoint(const Place& p, V3 r, float lat, float lon) {
+  V3 unit{std::cos(lat) * std::cos(lon), std::sin(lat), std::cos(lat) * std::sin(lon)};
+  return {p.Point({unit.x * r.x, unit.y * r.y, unit.z * r.z}), p.Normal({unit.x / r.x, unit.y / r.y, unit.z / r.z})};
+}
+
 }  // namespace
 
 V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
@@ -145,44 +152,30 @@ void ModelBuilder::Cylinder(const Place& p, float r0, float r1, float h, int seg
   }
 }
 
-void ModelBuilder::Sphere(const Place& p, V3 r, int seg, int rings) {
-  auto point = [&](int i, int j) {
-    float lat = kPi * j / rings - kPi / 2, lon = kTau * i / seg;
-    V3 unit{std::cos(lat) * std::cos(lon), std::sin(lat), std::cos(lat) * std::sin(lon)};
-    return std::pair{p.Point({unit.x * r.x, unit.y * r.y, unit.z * r.z}),
-                     p.Normal({unit.x / r.x, unit.y / r.y, unit.z / r.z})};
-  };
+void ModelBuilder::SphereBands(const Place& p, V3 r, int seg, int rings, float latStart, float latSpan,
+                               bool southPole) {
+  auto point = [&](int i, int j) { return EllipsoidPoint(p, r, latSpan * j / rings + latStart, kTau * i / seg); };
   for (int j = 0; j < rings; ++j)
     for (int i = 0; i < seg; ++i) {
       auto [a, na] = point(i, j);
       auto [b, nb] = point(i + 1, j);
       auto [c, nc] = point(i + 1, j + 1);
       auto [d, nd] = point(i, j + 1);
-      if (j == 0) Tri(a, c, d, na, nc, nd);
+      if (southPole && j == 0) Tri(a, c, d, na, nc, nd);
       else if (j == rings - 1) Tri(a, b, d, na, nb, nd);
       else Quad(a, b, c, d, na, nb, nc, nd);
     }
 }
 
+void ModelBuilder::Sphere(const Place& p, V3 r, int seg, int rings) { SphereBands(p, r, seg, rings, -kPi / 2, kPi, true); }
+
 void ModelBuilder::Hemisphere(const Place& p, V3 r, int seg, int rings) {
-  auto point = [&](int i, int j) {
-    float lat = (kPi / 2) * j / rings, lon = kTau * i / seg;
-    V3 unit{std::cos(lat) * std::cos(lon), std::sin(lat), std::cos(lat) * std::sin(lon)};
-    return std::pair{p.Point({unit.x * r.x, unit.y * r.y, unit.z * r.z}),
-                     p.Normal({unit.x / r.x, unit.y / r.y, unit.z / r.z})};
-  };
-  for (int j = 0; j < rings; ++j)
-    for (int i = 0; i < seg; ++i) {
-      auto [a, na] = point(i, j);
-      auto [b, nb] = point(i + 1, j);
-      auto [c, nc] = point(i + 1, j + 1);
-      auto [d, nd] = point(i, j + 1);
-      if (j == rings - 1) Tri(a, b, d, na, nb, nd);
-      else Quad(a, b, c, d, na, nb, nc, nd);
-    }
+  SphereBands(p, r, seg, rings, 0.0f, kPi / 2, false);
   // Close the bottom.
   V3 down = p.Normal({0, -1, 0});
-  for (int i = 0; i < seg; ++i) Tri(p.Point({0, 0, 0}), point(i, 0).first, point(i + 1, 0).first, down, down, down);
+  for (int i = 0; i < seg; ++i)
+    Tri(p.Point({0, 0, 0}), EllipsoidPoint(p, r, 0.0f, kTau * i / seg).first,
+        EllipsoidPoint(p, r, 0.0f, kTau * (i + 1) / seg).first, down, down, down);
 }
 
 void ModelBuilder::Torus(const Place& p, float R, float r, int seg, int sides, float sweep) {

@@ -75,6 +75,10 @@ class ModelBuilder {
   ModelMesh& Mesh();
   void Quad(V3 a, V3 b, V3 c, V3 d, V3 na, V3 nb, V3 nc, V3 nd);
   void Tri(V3 a, V3 b, V3 c, V3 na, V3 nb, V3 nc);
+  // Latitude bands from latStart over latSpan; the last band closes at a pole, and the first
+  // too when southPole.
+  void SphereBands(const Place& p, V3 radii, int segments, int rings, float latStart, float latSpan,
+                   bool southPole);
 
   ModelGeometry g_;
   int detail_;
