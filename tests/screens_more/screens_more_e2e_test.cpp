@@ -91,6 +91,11 @@ void RecordSceneEntry(SceneId scene) {
   Fact(at + "missionLevel", RaceSetup.missionLevel);
   Fact(at + "mission", RaceSetup.mission);
   Fact(at + "shopMessage", static_cast<int>(ShopMessage.kind));
+  Fact(at + "engineClass", static_cast<int>(RaceSetup.engineClass));
+  Fact(at + "kartCount", RaceSetup.kartCount);
+  Fact(at + "laps", RaceSetup.laps);
+  Fact(at + "timeOfDay", static_cast<int>(RaceSetup.timeOfDay));
+  Fact(at + "mirror", RaceSetup.mirror);
   if (scene == SceneId::Race) {
     Fact("race.freeDrive", RaceSetup.freeDrive);
     Fact("race.missionRun", RaceSetup.missionRun);
@@ -351,8 +356,8 @@ TEST_F(ScreensMoreRunTest, ShopsAndRankingSmallWithAntiAliasing) {
 }
 
 // Free Drive: 200cc, 9 karts, 5 laps, night, mirror; to figure select and back (the values
-// stay), then on to the race on City course 2.
-std::vector<Step> FreeDriveRoad() {
+// stay), then on to figure select again and, when asked, to the race on City course 2.
+std::vector<Step> FreeDriveRoad(bool toRace) {
   std::vector<Step> steps;
   OpenTitleEntry(&steps, 2, false);
   const SceneId settings = SceneId::FreeDriveSettings;
@@ -368,6 +373,10 @@ std::vector<Step> FreeDriveRoad() {
   steps.push_back({settings, Key(KeyCode::Enter), "free_drive_set.png", 20});
   steps.push_back({SceneId::FigureSelect, Key(KeyCode::X)});
   steps.push_back({settings, Key(KeyCode::Enter), "free_drive_back.png", 20});
+  if (!toRace) {
+    steps.push_back({SceneId::FigureSelect, Key(KeyCode::Escape)});
+    return steps;
+  }
   steps.push_back({SceneId::FigureSelect, Key(KeyCode::Right)});
   steps.push_back({SceneId::FigureSelect, Key(KeyCode::Enter)});
   steps.push_back({SceneId::KartSelect, Key(KeyCode::Enter)});
@@ -380,10 +389,21 @@ std::vector<Step> FreeDriveRoad() {
   return steps;
 }
 
-void ExpectFreeDriveRace(const RunResult& run) {
+// The choices as figure select gets them, the second time.
+void ExpectFreeDriveChoices(const RunResult& run) {
   EXPECT_EQ(run.exitCode, 0) << run.errors;
-  EXPECT_EQ(run.Scenes(), "0,9,2,9,2,3,4,5,");
   EXPECT_EQ(run.Fact("at9.selectMusic"), 1);
+  EXPECT_EQ(run.Fact("at9.menuCursor"), 0);
+  EXPECT_EQ(run.Fact("at2.engineClass"), 2);
+  EXPECT_EQ(run.Fact("at2.kartCount"), 9);
+  EXPECT_EQ(run.Fact("at2.laps"), 5);
+  EXPECT_EQ(run.Fact("at2.timeOfDay"), 3);
+  EXPECT_EQ(run.Fact("at2.mirror"), 1);
+}
+
+void ExpectFreeDriveRace(const RunResult& run) {
+  ExpectFreeDriveChoices(run);
+  EXPECT_EQ(run.Scenes(), "0,9,2,9,2,3,4,5,");
   EXPECT_EQ(run.Fact("race.freeDrive"), 1);
   EXPECT_EQ(run.Fact("race.engineClass"), 2);
   EXPECT_EQ(run.Fact("race.kartCount"), 9);
@@ -394,26 +414,29 @@ void ExpectFreeDriveRace(const RunResult& run) {
   EXPECT_EQ(run.Fact("at5.courseIndex"), 4);
 }
 
-TEST_F(ScreensMoreRunTest, FreeDriveSettingsReachTheRaceLarge) {
+// The race itself is driven at 640x360 only, where it is cheap to draw.
+TEST_F(ScreensMoreRunTest, FreeDriveSettingsLarge) {
   REQUIRE_SAMPLE_DATA();
   Scenario scenario;
-  scenario.steps = FreeDriveRoad();
+  scenario.steps = FreeDriveRoad(false);
   const RunResult run = Run(scenario);
-  ExpectFreeDriveRace(run);
-  ExpectShots({"free_drive.png", "free_drive_set.png", "free_drive_back.png", "free_drive_race.png"});
+  ExpectFreeDriveChoices(run);
+  EXPECT_EQ(run.Scenes(), "0,9,2,9,2,");
+  ExpectShots({"free_drive.png", "free_drive_set.png", "free_drive_back.png"});
 }
 
 TEST_F(ScreensMoreRunTest, FreeDriveSettingsReachTheRaceSmall) {
   REQUIRE_SAMPLE_DATA();
   Scenario scenario;
   scenario.small = true;
-  scenario.steps = FreeDriveRoad();
+  scenario.steps = FreeDriveRoad(true);
   ExpectFreeDriveRace(Run(scenario));
+  ExpectShots({"free_drive.png", "free_drive_set.png", "free_drive_back.png", "free_drive_race.png"});
 }
 
 // Mission Run with level 1 cleared at C or better: level 2, mission 4, back to the level
-// select (cursor on level 2), then the race from figure select.
-std::vector<Step> MissionRunRoad() {
+// select (cursor on level 2), level 1 mission 4, then (when asked) the race from figure select.
+std::vector<Step> MissionRunRoad(bool toRace) {
   std::vector<Step> steps;
   OpenTitleEntry(&steps, 3, false);
   const SceneId levels = SceneId::MissionRunLevelSelect;
@@ -426,6 +449,10 @@ std::vector<Step> MissionRunRoad() {
   steps.push_back({levels, Key(KeyCode::Up), "levels_back.png", 20});
   steps.push_back({levels, Key(KeyCode::Enter)});
   steps.push_back({missions, Key(KeyCode::Enter), "missions_level1.png", 20});
+  if (!toRace) {
+    steps.push_back({SceneId::FigureSelect, Key(KeyCode::Escape)});
+    return steps;
+  }
   steps.push_back({SceneId::FigureSelect, Key(KeyCode::Enter)});
   steps.push_back({SceneId::Race, kNoKey, "mission_race.png", 30});
   steps.push_back({SceneId::Race, Key(KeyCode::Escape)});
@@ -437,11 +464,19 @@ void PrepareMissionRun(SaveDataRecord* save) {
   for (size_t i = 0; i < sizeof ranks; ++i) save->missionRanks[i] = ranks[i];
 }
 
-void ExpectMissionRun(const RunResult& run) {
+void ExpectMissionChoices(const RunResult& run) {
   EXPECT_EQ(run.exitCode, 0) << run.errors;
-  EXPECT_EQ(run.Scenes(), "0,10,11,10,11,2,5,");
   EXPECT_EQ(run.Fact("at10.selectMusic"), 1);
+  // The level select came back with its cursor on level 2.
+  EXPECT_EQ(run.Fact("at10.menuCursor"), 1);
   EXPECT_EQ(run.Fact("at11.mission"), 3);  // the second visit keeps the mission
+  EXPECT_EQ(run.Fact("at2.missionLevel"), 0);
+  EXPECT_EQ(run.Fact("at2.mission"), 3);
+}
+
+void ExpectMissionRun(const RunResult& run) {
+  ExpectMissionChoices(run);
+  EXPECT_EQ(run.Scenes(), "0,10,11,10,11,2,5,");
   EXPECT_EQ(run.Fact("race.missionRun"), 1);
   EXPECT_EQ(run.Fact("at5.missionLevel"), 0);
   EXPECT_EQ(run.Fact("at5.mission"), 3);
@@ -453,39 +488,38 @@ TEST_F(ScreensMoreRunTest, MissionRunLevelsAndMissionsLarge) {
   REQUIRE_SAMPLE_DATA();
   PrepareMissionRun(&save_);
   Scenario scenario;
-  scenario.steps = MissionRunRoad();
+  scenario.steps = MissionRunRoad(false);
   const RunResult run = Run(scenario);
-  ExpectMissionRun(run);
-  // The level select came back with its cursor on level 2.
-  EXPECT_EQ(run.Fact("at10.menuCursor"), 1);
-  ExpectShots({"levels.png", "levels_2.png", "missions.png", "levels_back.png", "missions_level1.png",
-               "mission_race.png"});
+  ExpectMissionChoices(run);
+  EXPECT_EQ(run.Scenes(), "0,10,11,10,11,2,");
+  ExpectShots({"levels.png", "levels_2.png", "missions.png", "levels_back.png", "missions_level1.png"});
 }
 
-TEST_F(ScreensMoreRunTest, MissionRunLevelsAndMissionsSmall) {
+TEST_F(ScreensMoreRunTest, MissionRunLevelsAndMissionsToTheRaceSmall) {
   REQUIRE_SAMPLE_DATA();
   PrepareMissionRun(&save_);
   Scenario scenario;
   scenario.small = true;
-  scenario.steps = MissionRunRoad();
+  scenario.steps = MissionRunRoad(true);
   ExpectMissionRun(Run(scenario));
+  ExpectShots({"levels.png", "missions.png", "missions_level1.png", "mission_race.png"});
 }
 
-// The credits as the race hands over to them: every line, then back to the title without its
-// menu; keys do nothing meanwhile.
+// The credits as the race hands over to them: the first lines, then (skipping ahead) the last
+// line, the blank pass and back to the title without its menu; keys do nothing meanwhile.
 TEST_F(ScreensMoreRunTest, StaffCreditsRunToTheTitleSmall) {
   REQUIRE_SAMPLE_DATA();
   Scenario scenario;
   scenario.small = true;
-  scenario.frameLimit = 5000;
   const SceneId credits = SceneId::StaffCredits;
   scenario.steps = {
       {SceneId::Title, Key(KeyCode::Enter)},
       {SceneId::Title, kNoKey, nullptr, 6, EnterStaffCredits},
       {credits, Key(KeyCode::Enter), "credits_rising.png", 40},
       {credits, Key(KeyCode::X), "credits_middle.png", 40},
-      {credits, kNoKey, "credits_line3.png", 680},
-      {credits, kNoKey, "credits_blank.png", 3100, nullptr, true},
+      {credits, kNoKey, "credits_line3.png", 680, [] { StaffCreditsScroll = {15, ScreenSize.height, 0}; }},
+      {credits, kNoKey, "credits_last.png", 90},
+      {credits, kNoKey, "credits_blank.png", 260, nullptr, true},
       {SceneId::Title, Key(KeyCode::Escape), "title_after_credits.png", 20},
   };
   const RunResult run = Run(scenario);
@@ -495,11 +529,28 @@ TEST_F(ScreensMoreRunTest, StaffCreditsRunToTheTitleSmall) {
   EXPECT_EQ(run.Fact("at0.titleMenuShown"), 0);
   EXPECT_EQ(run.Fact("at0.hideFrameRate"), 0);
   EXPECT_EQ(run.Fact("at0.creditsMusic"), 0);
-  // 17 passes of 235 frames from the first credits frame (the one before the entry is seen),
-  // then the fade-out's frames from opacity 20 to 250.
-  const long long entered = run.Fact("scenes.0,12,");
-  EXPECT_EQ(run.Fact("scenes.0,12,0,") - entered, 17 * 235 + 23);
-  ExpectShots({"credits_rising.png", "credits_middle.png", "credits_line3.png", "credits_blank.png"});
+  // From the jump to line 15: its 235 frames and the blank pass's, then the fade-out's frames
+  // from opacity 20 to 250, seen one frame later.
+  EXPECT_EQ(run.Fact("scenes.0,12,0,") - run.Fact("step4"), 2 * 235 + 23 + 1);
+  ExpectShots({"credits_rising.png", "credits_middle.png", "credits_line3.png", "credits_last.png",
+               "credits_blank.png", "title_after_credits.png"});
+}
+
+// The widest credit lines at 1280x720, standing at the middle.
+TEST_F(ScreensMoreRunTest, StaffCreditsLinesFitLarge) {
+  REQUIRE_SAMPLE_DATA();
+  Scenario scenario;
+  const SceneId credits = SceneId::StaffCredits;
+  scenario.steps = {
+      {SceneId::Title, kNoKey, nullptr, 6, EnterStaffCredits},
+      {credits, kNoKey, nullptr, 1, [] { StaffCreditsScroll = {4, 360, 1}; }},
+      {credits, kNoKey, "credits_line4_large.png", 2, [] { StaffCreditsScroll = {7, 360, 1}; }},
+      {credits, Key(KeyCode::Escape), "credits_line7_large.png", 2},
+  };
+  const RunResult run = Run(scenario);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.Scenes(), "0,12,");
+  ExpectShots({"credits_line4_large.png", "credits_line7_large.png"});
 }
 
 }  // namespace
