@@ -4,7 +4,7 @@
 #include "kit/math.h"
 #include "race/course_package.h"
 #include "race/driving.h"
-#include "race/pending_items.h"
+#include "race/items_logic.h"
 #include "race/race_records.h"
 #include "screens/race_choices.h"
 

@@ -3,7 +3,7 @@
 
 #include "kit/input.h"
 #include "race/driving.h"
-#include "race/pending_items.h"
+#include "race/items_logic.h"
 #include "race/race_flow.h"
 #include "race/race_records.h"
 #include "race/race_scene.h"
