@@ -24,17 +24,8 @@ class ArchiveFileSource : public ArchiveReadSource {
   uint64_t size_ = 0;
 };
 
-// Normalised copy of the header fields (both layouts).
-struct ArchiveHeaderFields {
-  uint16_t Signature;
-  uint16_t Version;
-  uint32_t HeadSize;
-  uint64_t DataStartAddress;
-  uint64_t NameTableOffset;
-  uint64_t FileTableOffset;
-  uint64_t DirectoryTableOffset;
-  uint64_t CodePage;
-};
+// Normalised copy of the header fields: the 64-bit record holds both layouts.
+using ArchiveHeaderFields = ArchiveHeader64;
 
 struct ArchiveState {
   bool is64 = false;                  // 64-bit layout (version 6)

@@ -185,10 +185,7 @@ bool ParseHeader(const uint8_t* raw, ArchiveState* state) {
   if (version > kArchiveMaxVersion) return false;
   ArchiveHeaderFields& h = state->header;
   if (version == 6) {
-    ArchiveHeader64 x;
-    std::memcpy(&x, raw, sizeof x);
-    h = {x.Signature, x.Version, x.HeadSize, x.DataStartAddress, x.NameTableOffset, x.FileTableOffset,
-         x.DirectoryTableOffset, x.CodePage};
+    std::memcpy(&h, raw, sizeof h);
   } else {
     ArchiveHeader32 x{};
     std::memcpy(&x, raw, ArchiveHeaderSize(version));
