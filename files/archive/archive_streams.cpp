@@ -368,13 +368,8 @@ uint64_t ReadFileInArchive(ArchiveFileState* file, void* dest, uint64_t count) {
 }
 
 int SeekFileInArchive(ArchiveFileState* file, int64_t offset, int origin) {
-  const int64_t size = static_cast<int64_t>(file->entry.DataSize);
-  int64_t base = origin == 1 ? static_cast<int64_t>(file->position) : origin == 2 ? size : 0;
-  int64_t target;
-  if (__builtin_add_overflow(base, offset, &target)) target = offset < 0 ? 0 : size;
-  if (target < 0) target = 0;
-  if (target > size) target = size;
-  file->position = static_cast<uint64_t>(target);
+  file->position = static_cast<uint64_t>(ClampedSeekTarget(static_cast<int64_t>(file->position),
+                                                           static_cast<int64_t>(file->entry.DataSize), offset, origin));
   file->eof = false;
   return 0;
 }

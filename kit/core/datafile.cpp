@@ -31,13 +31,8 @@ KitHandle OpenDataFile(const char* path, int /*mode*/) {
 int SeekDataFile(KitHandle h, int64_t offset, int origin) {
   auto f = Find(h);
   if (!f) return -1;
-  int64_t size = static_cast<int64_t>(f->bytes.size());
-  int64_t base = origin == 1 ? static_cast<int64_t>(f->position) : origin == 2 ? size : 0;
-  int64_t target;
-  if (__builtin_add_overflow(base, offset, &target)) target = offset < 0 ? 0 : size;
-  if (target < 0) target = 0;
-  if (target > size) target = size;
-  f->position = static_cast<size_t>(target);
+  f->position = static_cast<size_t>(ClampedSeekTarget(static_cast<int64_t>(f->position),
+                                                      static_cast<int64_t>(f->bytes.size()), offset, origin));
   return 0;
 }
 

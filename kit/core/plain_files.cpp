@@ -328,12 +328,16 @@ int64_t ReadReadOnlyFile(void* dest, uint64_t elementSize, uint64_t count, KitRe
 
 int SeekReadOnlyFile(KitReadOnlyFile* file, int64_t offset, int origin) {
   if (!file || origin < 0 || origin > 2) return -1;
-  int64_t base = origin == 0 ? 0 : origin == 1 ? file->position : file->size;
-  int64_t target;
-  if (__builtin_add_overflow(base, offset, &target)) target = offset < 0 ? 0 : file->size;
-  file->position = std::clamp<int64_t>(target, 0, file->size);
+  file->position = ClampedSeekTarget(file->position, file->size, offset, origin);
   file->eof = false;
   return 0;
+}
+
+int64_t ClampedSeekTarget(int64_t position, int64_t size, int64_t offset, int origin) {
+  int64_t base = origin == 1 ? position : origin == 2 ? size : 0;
+  int64_t target;
+  if (__builtin_add_overflow(base, offset, &target)) target = offset < 0 ? 0 : size;
+  return std::clamp<int64_t>(target, 0, size);
 }
 
 int64_t TellReadOnlyFile(KitReadOnlyFile* file) { return file ? file->position : -1; }

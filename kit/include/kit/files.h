@@ -23,6 +23,9 @@ KitReadOnlyFile* OpenReadOnlyFile(const char16_t* path, int useCache, int unused
 int64_t ReadReadOnlyFile(void* dest, uint64_t elementSize, uint64_t count, KitReadOnlyFile* file);
 // origin 0 start, 1 current, 2 end; clamped into the file; clears the end flag. 0 or -1.
 int SeekReadOnlyFile(KitReadOnlyFile* file, int64_t offset, int origin);
+// Where a seek in a file of `size` bytes lands: offset from the start (origin 1: from position,
+// 2: from the end), held to 0..size, also when the sum overflows. Shared by every file kind.
+int64_t ClampedSeekTarget(int64_t position, int64_t size, int64_t offset, int origin);
 int64_t TellReadOnlyFile(KitReadOnlyFile* file);
 int CheckReadOnlyFileEof(KitReadOnlyFile* file);   // -1 once a read met the end, else 0
 int CheckReadOnlyFileIdle(KitReadOnlyFile* file);  // 1: no read pending (reads are synchronous)
