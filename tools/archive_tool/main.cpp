@@ -2,6 +2,7 @@
 // game does (through the kit's file access, so out of a "Data.bin" beside it).
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -145,9 +146,11 @@ bool StoredNameUtf8(const ArchiveState& s, const ArchiveNameRecord* name, std::s
   return true;
 }
 
-// Walks every entry, depth first in file-table order. visit returns false to stop.
+// Walks every entry, depth first in file-table order (a folder before what it holds), with its
+// path below the root ("\\" between names) and its own name. visit returns false to stop.
 bool Walk(ArchiveState* s, const uint8_t* dir, const std::string& prefix,
-          const std::function<bool(const std::string&, const ArchiveEntryInfo&, bool nameOk)>& visit) {
+          const std::function<bool(const std::string& path, const std::string& name, const ArchiveEntryInfo&,
+                                   bool nameOk)>& visit) {
   ArchiveDirectoryInfo d = ReadArchiveDirectory(s, dir);
   const uint64_t stride = ArchiveFileEntrySize(s->header.Version);
   for (uint64_t i = 0; i < d.FileCount; ++i) {
@@ -156,7 +159,7 @@ bool Walk(ArchiveState* s, const uint8_t* dir, const std::string& prefix,
     std::string name;
     bool ok = StoredNameUtf8(*s, GetArchiveEntryName(s, raw), &name);
     std::string path = prefix.empty() ? name : prefix + "\\" + name;
-    if (!visit(path, e, ok)) return false;
+    if (!visit(path, name, e, ok)) return false;
     if (e.isDirectory && !Walk(s, s->directoryTable + e.DataAddress, path, visit)) return false;
   }
   return true;
@@ -168,7 +171,7 @@ int List(const std::vector<std::string>& args) {
   if (args.empty() || !ok) return Usage();
   Opened a;
   if (int r = OpenForReading(args[0], key, &a)) return r;
-  Walk(&a.state, ArchiveRootDirectory(&a.state), "", [](const std::string& path, const ArchiveEntryInfo& e, bool) {
+  Walk(&a.state, ArchiveRootDirectory(&a.state), "", [](const std::string& path, const std::string&, const ArchiveEntryInfo& e, bool) {
     if (e.isDirectory) std::printf("%s\\\n", path.c_str());
     else if (e.compressed) std::printf("%s\t%llu\tcompressed %llu\n", path.c_str(), (unsigned long long)e.DataSize,
                                        (unsigned long long)e.CompressedSize);
@@ -195,43 +198,39 @@ int Extract(const std::vector<std::string>& args) {
   if (int r = OpenForReading(args[0], key, &a)) return r;
   fs::path out = args[1];
   std::string failure;
-  std::function<bool(ArchiveState*, const uint8_t*, const fs::path&)> walk =
-      [&](ArchiveState* s, const uint8_t* dir, const fs::path& folder) {
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        if (ec) {
-          failure = "cannot create " + folder.string();
-          return false;
-        }
-        ArchiveDirectoryInfo d = ReadArchiveDirectory(s, dir);
-        const uint64_t stride = ArchiveFileEntrySize(s->header.Version);
-        for (uint64_t i = 0; i < d.FileCount; ++i) {
-          const uint8_t* raw = s->fileTable + d.FirstFileEntryOffset + i * stride;
-          ArchiveEntryInfo e = ReadArchiveEntry(s, raw);
-          std::string name;
-          if (!StoredNameUtf8(*s, GetArchiveEntryName(s, raw), &name) || !SafeComponent(name)) {
-            failure = "unsafe or unreadable name in folder " + folder.string();
-            return false;
-          }
-          fs::path target = folder / fs::u8path(name);
-          if (e.isDirectory) {
-            if (!walk(s, s->directoryTable + e.DataAddress, target)) return false;
-            continue;
-          }
-          std::vector<uint8_t> bytes(e.DataSize);
-          if (LoadArchiveFileData(s, e, bytes.data(), bytes.size()) != 0) {
-            failure = "damaged data: " + target.string();
-            return false;
-          }
-          std::ofstream f(target, std::ios::binary | std::ios::trunc);
-          if (!f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-            failure = "cannot write " + target.string();
-            return false;
-          }
-        }
-        return true;
-      };
-  if (!walk(&a.state, ArchiveRootDirectory(&a.state), out)) return Fail(failure);
+  auto makeFolder = [&](const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) failure = "cannot create " + folder.string();
+    return !ec;
+  };
+  if (!makeFolder(out)) return Fail(failure);
+  bool done = Walk(&a.state, ArchiveRootDirectory(&a.state), "",
+                   [&](const std::string& path, const std::string& name, const ArchiveEntryInfo& e, bool nameOk) {
+    // The folders on the way had their names checked, so the separators are the only ones.
+    std::string parent = path.substr(0, path.size() - name.size());
+    if (!parent.empty()) parent.pop_back();  // the separator before the name
+    std::replace(parent.begin(), parent.end(), '\\', '/');
+    const fs::path folder = parent.empty() ? out : out / fs::u8path(parent);
+    if (!nameOk || !SafeComponent(name)) {
+      failure = "unsafe or unreadable name in folder " + folder.string();
+      return false;
+    }
+    const fs::path target = folder / fs::u8path(name);
+    if (e.isDirectory) return makeFolder(target);
+    std::vector<uint8_t> bytes(e.DataSize);
+    if (LoadArchiveFileData(&a.state, e, bytes.data(), bytes.size()) != 0) {
+      failure = "damaged data: " + target.string();
+      return false;
+    }
+    std::ofstream f(target, std::ios::binary | std::ios::trunc);
+    if (!f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+      failure = "cannot write " + target.string();
+      return false;
+    }
+    return true;
+  });
+  if (!done) return Fail(failure);
   return 0;
 }
 
@@ -243,7 +242,7 @@ int Verify(const std::vector<std::string>& args) {
   if (int r = OpenForReading(args[0], key, &a)) return r;
   std::string failure;
   uint64_t files = 0, bytesTotal = 0;
-  Walk(&a.state, ArchiveRootDirectory(&a.state), "", [&](const std::string& path, const ArchiveEntryInfo& e, bool nameOk) {
+  Walk(&a.state, ArchiveRootDirectory(&a.state), "", [&](const std::string& path, const std::string&, const ArchiveEntryInfo& e, bool nameOk) {
     if (!nameOk) {
       failure = "unreadable name under " + path;
       return false;
