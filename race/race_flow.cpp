@@ -9,7 +9,7 @@
 #include "kit/sound.h"
 #include "kit/system.h"
 #include "race/course_loading.h"
-#include "race/pending_screens.h"
+#include "screens/staff_credits.h"
 #include "race/race_flow.h"
 #include "race/race_setup.h"
 #include "screens/front_end.h"

@@ -23,7 +23,7 @@
 #include "kit/testing.h"
 #include "race/course_loading.h"
 #include "race/course_package.h"
-#include "race/pending_screens.h"
+#include "screens/staff_credits.h"
 #include "race/race_flow.h"
 #include "race/race_setup.h"
 #include "screens/front_end.h"

@@ -4,7 +4,7 @@
 
 #include "../race/course_fixture.h"
 #include "flow_fixture.h"
-#include "race/pending_screens.h"
+#include "screens/staff_credits.h"
 #include "race/race_setup.h"
 
 namespace {
