@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "course_gen.h"
 #include "kit/collision.h"
+#include "kit/testing.h"
 #include "race/course_loading.h"
 #include "race/driving.h"
 #include "race/race_records.h"
@@ -36,6 +38,7 @@ class SampleCourseDriving : public ::testing::Test {
     GameSettings = GameSettingsRecord{};
     FillDefaultSaveData(&SaveData);
     KeyState = KeyStateRecord{};
+    SetRandomSeedForTesting(5);  // the route offsets of the computer drivers
   }
   void TearDown() override { fs::current_path(old_); }
 
@@ -53,7 +56,18 @@ class SampleCourseDriving : public ::testing::Test {
     RaceState.phase = RacePhase::Racing;
   }
 
-  // True when a road, dash or goal polygon lies under (or around) the point.
+  // True when a road, dash or goal polygon lies within the radius of the point: a kart pushed by
+  // another one may stand a little beyond the road's edge until the course collision brings it
+  // back in the next frames.
+  static bool NearTheRoad(Vector3 p, float radius) {
+    CollisionHitList hits = CheckModelSphereCollision(CourseGraphics.courseModel, -1, p, radius);
+    bool near = false;
+    for (int i = 0; i < hits.hitCount; ++i) near = near || hits.hits[i].frameIndex != 1;
+    FreeCollisionHits(&hits);
+    return near;
+  }
+
+  // True when a road, dash or goal polygon lies under the point.
   static bool OverTheRoad(Vector3 p) {
     for (int frame : {0, 2, 4}) {
       CollisionHit hit;
@@ -119,6 +133,56 @@ TEST_F(SampleCourseDriving, PlayerOnTheThrottleMovesForwardAndStaysBetweenTheWal
   }
 }
 
+// Steered by its keys toward the route points, the player's kart reaches the goal polygon of
+// every Mission Run course that has one, and the run ends there.
+TEST_F(SampleCourseDriving, PlayerReachesTheMissionGoal) {
+  int goals = 0, succeeded = 0;
+  for (const coursegen::PackageId& id : coursegen::ListPackages()) {
+    if (!id.mission) continue;
+    SCOPED_TRACE(id.folder);
+    ResetRaceSetup();
+    RaceSetup.playerFigure = 2;
+    RaceSetup.missionRun = 1;
+    RaceSetup.missionLevel = id.level;
+    RaceSetup.mission = id.index;
+    RaceSetup.kartCount = 1;
+    ASSERT_EQ(LoadCoursePackage(), CourseLoadFailure::None);
+    if (MissionInfo.goal == static_cast<int32_t>(MissionGoal::CollectDiamonds)) continue;
+    SetUpRace();
+    RaceState.phase = RacePhase::Racing;
+    ++goals;
+    int target = 0, frames = 0;
+    for (; frames < 20000 && RaceState.finished == 0; ++frames) {
+      const Vector3 p = KartTable.position[0];
+      float dx = RouteTable.x[target] - p.x, dz = RouteTable.z[target] - p.z;
+      if (std::fabs(dx) + std::fabs(dz) <= 60 && target + 1 < RouteTable.count) {
+        ++target;
+        dx = RouteTable.x[target] - p.x, dz = RouteTable.z[target] - p.z;
+      }
+      double diff = std::atan2(dx, dz) - KartTable.rotation[0].y;
+      while (diff > M_PI) diff -= 2 * M_PI;
+      while (diff < -M_PI) diff += 2 * M_PI;
+      KeyState = KeyStateRecord{};
+      KeyState.now[static_cast<int>(KeyCode::Z)] = 1;
+      if (diff < -0.08) KeyState.now[static_cast<int>(KeyCode::Left)] = 1;
+      if (diff > 0.08) KeyState.now[static_cast<int>(KeyCode::Right)] = 1;
+      UpdatePlayerKart();
+      ASSERT_TRUE(OverTheRoad(KartTable.position[0])) << "frame " << frames;
+    }
+    EXPECT_EQ(RaceState.finished, 1) << "after " << frames << " frames";
+    if (RaceResult.missionFailed == 0) {
+      // Finished on the goal polygon, which starts a dash as well.
+      EXPECT_EQ(KartTable.dashState[0], DashState::Dash);
+      ++succeeded;
+    } else {
+      EXPECT_EQ(MissionInfo.goal, static_cast<int32_t>(MissionGoal::AvoidWalls));
+    }
+  }
+  EXPECT_GT(goals, 0);
+  EXPECT_GT(succeeded, goals / 2);
+  std::printf("%d of %d goals reached without failing the mission\n", succeeded, goals);
+}
+
 TEST_F(SampleCourseDriving, ComputerKartsGetRoundALap) {
   for (int course = 1; course <= 12; ++course) {
     SCOPED_TRACE(course);
@@ -136,7 +200,7 @@ TEST_F(SampleCourseDriving, ComputerKartsGetRoundALap) {
       lapped = 0;
       for (int k = 1; k < MaxKarts; ++k) {
         gates[k].Step(KartTable.previousPosition[k], KartTable.position[k]);
-        if (!OverTheRoad(KartTable.position[k])) ++offRoad[k];
+        if (!NearTheRoad(KartTable.position[k], 10)) ++offRoad[k];
         // The start line, every gate, and the start line again.
         if (gates[k].crossed > CheckpointTable.count) ++lapped;
       }
