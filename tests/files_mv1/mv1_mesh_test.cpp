@@ -14,30 +14,11 @@
 #include "kit/math.h"
 #include "kit/model_texture.h"
 #include "kit/testing.h"
+#include "../kit_images/test_dds.h"
 #include "mv1_fixture.h"
 
 namespace {
 
-std::vector<uint8_t> Dds(int w, int h, const std::vector<uint32_t>& argb) {
-  std::vector<uint8_t> dds(128, 0);
-  auto put = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) dds[at + size_t(i)] = uint8_t(v >> (8 * i));
-  };
-  std::memcpy(dds.data(), "DDS ", 4);
-  put(4, 124);
-  put(12, static_cast<uint32_t>(h));
-  put(16, static_cast<uint32_t>(w));
-  put(76, 32);
-  put(80, 0x41);
-  put(88, 32);
-  put(92, 0xFF0000);
-  put(96, 0xFF00);
-  put(100, 0xFF);
-  put(104, 0xFF000000);
-  for (uint32_t px : argb)
-    for (int i = 0; i < 4; ++i) dds.push_back(uint8_t(px >> (8 * i)));
-  return dds;
-}
 
 // A working directory holding Model\ with pictures; models are read as "Model\<name>".
 class Mv1Files : public testing::Test {
@@ -46,9 +27,9 @@ class Mv1Files : public testing::Test {
     dir_ = std::filesystem::path(testing::TempDir()) / ("files_mv1_textures_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "Model");
-    Write("kart.dds", Dds(2, 1, {0xFFFF0000u, 0xFF00FF00u}));
-    Write("glass.dds", Dds(1, 1, {0xFFFFFFFFu}));
-    Write("glass_a.dds", Dds(1, 1, {0xFF808080u}));
+    Write("kart.dds", MakeArgbDds(2, 1, {0xFFFF0000u, 0xFF00FF00u}));
+    Write("glass.dds", MakeArgbDds(1, 1, {0xFFFFFFFFu}));
+    Write("glass_a.dds", MakeArgbDds(1, 1, {0xFF808080u}));
     Write("broken.dds", {'D', 'D', 'S', ' ', 1, 2, 3});
     old_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);

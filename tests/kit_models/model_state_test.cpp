@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "../kit_images/test_dds.h"
 #include "kit/async.h"
 #include "kit/math.h"
 #include "kit/testing.h"
@@ -154,31 +155,11 @@ class ModelFiles : public testing::Test {
            "Object \"a\" {\r\n vertex 3 {\r\n 0 0 0\r\n 1 0 0\r\n 0 0 1\r\n }\r\n"
            " face 2 {\r\n 3 V(0 1 2) M(0)\r\n 3 V(0 2 1) M(1)\r\n }\r\n}\r\nEof\r\n";
     // A 2 x 1 uncompressed DDS with one half-transparent pixel.
-    std::vector<uint8_t> dds(128, 0);
-    auto put = [&](size_t at, uint32_t v) {
-      for (int i = 0; i < 4; ++i) dds[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    std::memcpy(dds.data(), "DDS ", 4);
-    put(4, 124);
-    put(12, 1);
-    put(16, 2);
-    put(76, 32);
-    put(80, 0x41);
-    put(88, 32);
-    put(92, 0xFF0000);
-    put(96, 0xFF00);
-    put(100, 0xFF);
-    put(104, 0xFF000000);
-    for (uint32_t px : {0xFFFF0000u, 0x8000FF00u}) {
-      for (int i = 0; i < 4; ++i) dds.push_back(uint8_t(px >> (8 * i)));
-    }
+    std::vector<uint8_t> dds = MakeArgbDds(2, 1, {0xFFFF0000u, 0x8000FF00u});
     std::ofstream(dir / "Course" / "road.dds", std::ios::binary)
         .write(reinterpret_cast<const char*>(dds.data()), std::streamsize(dds.size()));
     // The alpha plane: black, then white.
-    dds.resize(128);
-    for (uint32_t px : {0xFF000000u, 0xFFFFFFFFu}) {
-      for (int i = 0; i < 4; ++i) dds.push_back(uint8_t(px >> (8 * i)));
-    }
+    dds = MakeArgbDds(2, 1, {0xFF000000u, 0xFFFFFFFFu});
     std::ofstream(dir / "Course" / "mask.dds", std::ios::binary)
         .write(reinterpret_cast<const char*>(dds.data()), std::streamsize(dds.size()));
     old = std::filesystem::current_path();

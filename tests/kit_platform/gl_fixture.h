@@ -13,6 +13,7 @@
 #include "kit/draw2d.h"
 #include "kit/system.h"
 #include "kit/testing.h"
+#include "../kit_images/test_dds.h"
 
 // The folder and the read-back shared by the kit's drawing tests; the derived SetUp calls
 // EnterOwnFolder() first, then sets the screen mode and starts the kit.
@@ -64,33 +65,11 @@ class GlTest : public KitFolderTest<64, 48> {
   }
 };
 
-// An uncompressed 32-bit DDS file of the RGBA pixels.
+// An uncompressed 32-bit DDS file of the RGBA pixels (0xRRGGBBAA).
 inline std::vector<uint8_t> MakeDds32(int w, int h, const std::vector<uint32_t>& rgba) {
-  std::vector<uint8_t> f(128, 0);
-  auto put = [&](size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) f[at + i] = uint8_t(v >> (8 * i));
-  };
-  f[0] = 'D'; f[1] = 'D'; f[2] = 'S'; f[3] = ' ';
-  put(4, 124);
-  put(8, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000);
-  put(12, uint32_t(h));
-  put(16, uint32_t(w));
-  put(20, uint32_t(w * 4));
-  put(76, 32);
-  put(80, 0x41);  // RGB with alpha
-  put(88, 32);
-  put(92, 0x00FF0000);
-  put(96, 0x0000FF00);
-  put(100, 0x000000FF);
-  put(104, 0xFF000000);
-  put(108, 0x1000);
-  for (uint32_t c : rgba) {  // 0xRRGGBBAA in, B G R A out
-    f.push_back(uint8_t(c >> 8));
-    f.push_back(uint8_t(c >> 16));
-    f.push_back(uint8_t(c >> 24));
-    f.push_back(uint8_t(c));
-  }
-  return f;
+  std::vector<uint32_t> argb;
+  for (uint32_t c : rgba) argb.push_back((c >> 8) | (c << 24));
+  return MakeArgbDds(w, h, argb);
 }
 
 inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
