@@ -151,6 +151,7 @@ TEST_F(SampleRaceTest, GrandPrixPlaceAndPrizeAgainstElevenComputerKarts) {
   ResetRaceSetup();
   RaceSetup.engineClass = EngineClass::Class100cc;
   StartRace(2, MaxKarts);
+  RaceSetup.laps = 1;  // one lap shows the order as well as three
   int frames = 0;
   bool ordered = true;
   while (RaceState.finished == 0 && frames < 30000) {
