@@ -19,6 +19,7 @@ class ItemsTest : public ::testing::Test {
     ResetRaceSetup();
     ResetKartTable();
     ResetItemPools();
+    StarStrike = StarStrikeRecord{};
     ClearFragmentBursts();
     RaceState = RaceStateRecord{};
     RaceResult = RaceResultRecord{};
