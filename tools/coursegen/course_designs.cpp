@@ -192,17 +192,20 @@ struct Placement {
   }
 };
 
-void PlaceRaceGatesAndRoute(CourseLayout* c) {
-  const Path& p = c->path;
-  const double L = p.length;
-  // Gate 0 just ahead of the grid, the last gate just behind it, the others at every bend.
-  const double first = 40, last = L - 128;
+// How far the path turns between two samples (radians, either way).
+double TurnBetween(const Sample& a, const Sample& b) {
+  return std::fabs(std::atan2(a.dx * b.dz - a.dz * b.dx, a.dx * b.dx + a.dz * b.dz));
+}
+
+// Gate positions from first to last: first, then one wherever the path has turned 40 degrees or
+// run 500 since the previous gate (stopping 150 short of last), then last.
+std::vector<double> GatesAtBends(const Path& p, double first, double last) {
   std::vector<double> gs{first};
   double turn = 0, since = 0;
   Sample prev = p.At(first);
   for (double s = first + 10; s < last - 150; s += 10) {
     Sample a = p.At(s);
-    turn += std::fabs(std::atan2(prev.dx * a.dz - prev.dz * a.dx, prev.dx * a.dx + prev.dz * a.dz));
+    turn += TurnBetween(prev, a);
     since += 10;
     prev = a;
     if (turn >= 40 * kPi / 180 || since >= 500) {
@@ -211,15 +214,23 @@ void PlaceRaceGatesAndRoute(CourseLayout* c) {
     }
   }
   gs.push_back(last);
-  c->gateS = gs;
+  return gs;
+}
+
+void PlaceRaceGatesAndRoute(CourseLayout* c) {
+  const Path& p = c->path;
+  const double L = p.length;
+  // Gate 0 just ahead of the grid, the last gate just behind it, the others at every bend.
+  const double first = 40, last = L - 128;
+  c->gateS = GatesAtBends(p, first, last);
   // Route: from beyond gate 0 round to the start straight, denser in bends.
   double routeFrom = 150, routeTo = L - 150;
-  turn = 0, since = 0;
-  prev = p.At(routeFrom);
+  double turn = 0, since = 0;
+  Sample prev = p.At(routeFrom);
   c->routeX.push_back(prev.x), c->routeZ.push_back(prev.z);
   for (double s = routeFrom + 10; s <= routeTo; s += 10) {
     Sample a = p.At(s);
-    turn += std::fabs(std::atan2(prev.dx * a.dz - prev.dz * a.dx, prev.dx * a.dx + prev.dz * a.dz));
+    turn += TurnBetween(prev, a);
     since += 10;
     prev = a;
     if (turn >= 20 * kPi / 180 || since >= 200) {
@@ -424,21 +435,7 @@ bool BuildMission(int level, int index, CourseLayout* c, std::string* why) {
   // The last gate lies on gate 0's line, crossed the other way: the grid lies beyond it and
   // everything after it lies before gate 0.
   const double lastS = L - (gate0Z - path.samples.back().z);
-  std::vector<double> gs{gate0};
-  double turn = 0, since = 0;
-  Sample prev = path.At(gate0);
-  for (double s = gate0 + 10; s < lastS - 150; s += 10) {
-    Sample a = path.At(s);
-    turn += std::fabs(std::atan2(prev.dx * a.dz - prev.dz * a.dx, prev.dx * a.dx + prev.dz * a.dz));
-    since += 10;
-    prev = a;
-    if (turn >= 40 * kPi / 180 || since >= 500) {
-      gs.push_back(s);
-      turn = 0, since = 0;
-    }
-  }
-  gs.push_back(lastS);
-  c->gateS = gs;
+  c->gateS = GatesAtBends(path, gate0, lastS);
   MakeGates(c);
   c->gates.back().z1 = c->gates.back().z2 = c->gates.front().z1;
   const double runEnd = L - tail;
@@ -470,8 +467,8 @@ bool BuildMission(int level, int index, CourseLayout* c, std::string* why) {
     c->routeX.push_back(a.x + a.dz * u), c->routeZ.push_back(a.z - a.dx * u);
   };
   const double routeEnd = d.goal == 3 ? runEnd : runEnd + 50;
-  turn = 0, since = 0;
-  prev = path.At(150);
+  double turn = 0, since = 0;
+  Sample prev = path.At(150);
   addRoute(150, 0);
   for (double s = 160; s <= routeEnd; s += 10) {
     while (nextDiamond < diamonds.size() && diamonds[nextDiamond].first <= s) {
@@ -479,7 +476,7 @@ bool BuildMission(int level, int index, CourseLayout* c, std::string* why) {
       ++nextDiamond, since = 0;
     }
     Sample a = path.At(s);
-    turn += std::fabs(std::atan2(prev.dx * a.dz - prev.dz * a.dx, prev.dx * a.dx + prev.dz * a.dz));
+    turn += TurnBetween(prev, a);
     since += 10;
     prev = a;
     if (turn >= 20 * kPi / 180 || since >= 200) {
