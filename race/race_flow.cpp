@@ -9,10 +9,10 @@
 #include "kit/sound.h"
 #include "kit/system.h"
 #include "race/course_loading.h"
-#include "screens/staff_credits.h"
 #include "race/race_flow.h"
 #include "race/race_setup.h"
 #include "screens/front_end.h"
+#include "screens/staff_credits.h"
 #include "shell/asset_tables.h"
 #include "shell/display.h"
 #include "shell/save_data.h"
@@ -50,7 +50,7 @@ bool IsNight() {
 
 void SetLightDirectionFrom(float a) { SetDefaultLightDirection({Sin(a), -0.5f, Cos(a)}); }
 
-// speed meter digits and engine pitch work on trunc(speedDisplay * 10), kept in range.
+// The speed meter's digits and the engine pitch work on trunc(speedDisplay * 10), kept in range.
 int32_t SpeedValue(float speedDisplay) {
   const float v = speedDisplay * 10;
   if (!(v >= 0)) return 0;

@@ -55,8 +55,10 @@ void RateMissionRun() {
   const MissionRank rank =
       GetMissionRank(RaceSetup.missionLevel, RaceSetup.mission, RaceResult.missionFailed, RaceState.raceTime);
   RaceResult.missionRank = rank;
+  if (RaceSetup.missionLevel < 0 || RaceSetup.missionLevel >= MissionLevelCount || RaceSetup.mission < 0 ||
+      RaceSetup.mission >= MissionsPerLevel)
+    return;
   const int slot = RaceSetup.missionLevel * MissionsPerLevel + RaceSetup.mission;
-  if (RaceSetup.missionLevel < 0 || RaceSetup.mission < 0 || slot >= SaveMissionRankCount) return;
   if (static_cast<int>(rank) > SaveData.missionRanks[slot]) {
     SaveData.missionRanks[slot] = static_cast<uint8_t>(rank);
     AccessSaveData(SaveDataAccess::Write);

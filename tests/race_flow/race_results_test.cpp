@@ -130,3 +130,17 @@ TEST_F(ResultsTest, MissionRankIsStoredOnlyWhenBetter) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ResultsTest, AMissionOutsideTheTableStoresNothing) {
+  RaceSetup.missionLevel = 0;
+  RaceSetup.mission = 5;  // would be level 2's first mission
+  RaceState.raceTime = Seconds(1);
+  RateMissionRun();
+  EXPECT_EQ(RaceResult.missionRank, MissionRank::D);
+  for (uint8_t rank : SaveData.missionRanks) EXPECT_EQ(rank, 0);
+  EXPECT_FALSE(SaveFileExists());
+}
+
+}  // namespace
