@@ -15,6 +15,15 @@ ArchiveLayerHook gArchiveEnd = nullptr;
 std::vector<void (*)()> gResetCallbacks;
 std::vector<void (*)()> gExitCallbacks;
 bool gCoreStarted = false;
+
+// A callback registered twice still runs once.
+void AddCallbackOnce(std::vector<void (*)()>* list, void (*callback)()) {
+  if (!callback) return;
+  std::lock_guard<std::mutex> lock(gHookMutex);
+  for (auto* c : *list)
+    if (c == callback) return;
+  list->push_back(callback);
+}
 }  // namespace
 
 void RegisterArchiveLayerHooks(ArchiveLayerHook start, ArchiveLayerHook end) {
@@ -23,21 +32,9 @@ void RegisterArchiveLayerHooks(ArchiveLayerHook start, ArchiveLayerHook end) {
   gArchiveEnd = end;
 }
 
-void RegisterKitResetCallback(void (*callback)()) {
-  if (!callback) return;
-  std::lock_guard<std::mutex> lock(gHookMutex);
-  for (auto* c : gResetCallbacks)
-    if (c == callback) return;
-  gResetCallbacks.push_back(callback);
-}
+void RegisterKitResetCallback(void (*callback)()) { AddCallbackOnce(&gResetCallbacks, callback); }
 
-void RegisterKitExitCallback(void (*callback)()) {
-  if (!callback) return;
-  std::lock_guard<std::mutex> lock(gHookMutex);
-  for (auto* c : gExitCallbacks)
-    if (c == callback) return;
-  gExitCallbacks.push_back(callback);
-}
+void RegisterKitExitCallback(void (*callback)()) { AddCallbackOnce(&gExitCallbacks, callback); }
 
 int StartKitCore() {
   ArchiveLayerHook start;
