@@ -114,19 +114,13 @@ int OpenArchiveFromMemory(ArchiveState* state, void* image, uint64_t imageSize, 
 
 int PreloadArchiveFromFile(ArchiveState* state, const char16_t* path, const char* keyString, int async) {
   (void)async;
-  if (state == nullptr || state->stream != nullptr || state->image != nullptr) return -1;
-  ArchiveFileSource* source = ArchiveFileSource::Open(path);
-  if (source == nullptr) return -1;
-  ClearArchiveState(state);
-  state->path = path;
-  DeriveArchiveKey(keyString, &state->key);
+  // Opened as a file archive first (key, header and header block checked), then read whole.
+  if (OpenArchiveFromFile(state, path, keyString) != 0) return -1;
+  ArchiveFileSource* source = state->stream;
+  state->stream = nullptr;
   uint64_t size = source->Size();
-  uint8_t* image = nullptr;
-  bool ok = ReadArchiveHeaderFromSource(state, source) == 0 && ReadArchiveHeaderBlockFromSource(state, source) == 0;
-  if (ok) {
-    image = static_cast<uint8_t*>(AllocateKitMemory(size ? size : 1, __FILE__, __LINE__));
-    ok = image != nullptr && source->ReadAt(0, image, size) == static_cast<int64_t>(size);
-  }
+  uint8_t* image = static_cast<uint8_t*>(AllocateKitMemory(size ? size : 1, __FILE__, __LINE__));
+  bool ok = image != nullptr && source->ReadAt(0, image, size) == static_cast<int64_t>(size);
   delete source;
   if (!ok) {
     FreeKitMemory(image);
