@@ -28,12 +28,12 @@ void BreakObject(ItemSlotState* state, int slot, FragmentSource source, bool bur
   if (burst) SpawnFragmentBurst(slot, source);
 }
 
-// Touch with spin for GreenComa, MagnetComa (other than the owner) and Oil.
+// Touch with spin for GreenComa and Oil.
 void TestSpinningObject(ItemSlotState* state, Vector3 position, int slot, float radius,
-                        FragmentSource source, bool burst, bool missionCheck, int skipKart) {
+                        FragmentSource source, bool burst, bool missionCheck) {
   const int karts = RacingKartCount();
   for (int k = 0; k < karts; ++k) {
-    if (k == skipKart || IsFlying(k)) continue;
+    if (IsFlying(k)) continue;
     if (!IsTouching(KartTable.position[k], position, radius)) continue;
     if (IsKartShielded(k)) {
       BreakObject(state, slot, source, burst);
@@ -109,12 +109,12 @@ void CheckAvoidItemsMission() {
 
 void TestGreenComaHits(int slot) {
   TestSpinningObject(&GreenComaPool.state[slot], GreenComaPool.position[slot], slot,
-                     ShellTouchRadius, FragmentSource::GreenComa, true, true, -1);
+                     ShellTouchRadius, FragmentSource::GreenComa, true, true);
 }
 
 void TestOilHits(int slot) {
   TestSpinningObject(&OilPool.state[slot], OilPool.position[slot], slot, OilTouchRadius,
-                     FragmentSource::Kart, false, false, -1);
+                     FragmentSource::Kart, false, false);
 }
 
 void TestMagnetComaHits(int slot) {
