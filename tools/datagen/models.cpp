@@ -16,10 +16,18 @@ constexpr float kPi = 3.14159265f;
 
 MaterialSpec FromRgba(const char* name, Rgba c, float alpha = 1) { return Mat(name, c.r, c.g, c.b, alpha); }
 
+// The driver figure sits this high above its origin (file units at 1/15: 2.8 world units), and
+// the race draws that origin 4 above the kart's ground point: the kart's seat (file units at
+// 0.05) meets it there.
+constexpr float kFigureSeat = 42;
+constexpr float kKartSeatTop = (4 + kFigureSeat / 15) * 20;
+
 // --- Karts ---------------------------------------------------------------------------------
 
 // Kart facing +z, wheels on y = 0, about 200 long and 150 wide (10 x 7.5 at scale 0.05).
-void BuildKart(ModelBuilder& b, int frame, const KartLook& look, const Place& base, bool computer) {
+// seatTop: height of the seat, where the driver figure sits.
+void BuildKart(ModelBuilder& b, int frame, const KartLook& look, const Place& base, bool computer,
+               float seatTop) {
   MaterialSpec body = FromRgba("Body", look.body);
   if (look.pattern == KartPattern::Gold) {
     body.specular = {1, 0.9f, 0.6f, 1};
@@ -59,12 +67,15 @@ void BuildKart(ModelBuilder& b, int frame, const KartLook& look, const Place& ba
   b.Box(P(50, 72, -96), {8, 24, 10});       // spoiler posts
   b.Box(P(-50, 72, -96), {8, 24, 10});
   b.Box(P(0, 48, -78), {70, 32, 30});       // engine cover
+  // The driver figure sits on a raised seat, as high as the race draws it above the kart.
+  b.Use(frame, mBody);
+  b.Box(P(0, (31 + seatTop) / 2, 4), {62, seatTop - 31, 58});            // seat tower
   b.Use(frame, mSeat);
-  b.Box(P(0, 40, -28), {50, 12, 40});       // seat
-  b.Box(P(0, 62, -48), {50, 44, 10});       // back rest
+  b.Cylinder(P(0, seatTop - 3, 4), 38, 38, 6, b.Seg(20));                 // seat
+  b.Box(P(0, seatTop + 8, -30), {56, 28, 8});                           // back rest
   b.Use(frame, mMetal);
-  b.Cylinder(P(0, 58, 30, -0.9f, 0, 0), 3, 3, 34, b.Seg(8));             // steering column
-  b.Torus(P(0, 70, 22, -0.6f, 0, 0), 14, 3, b.Seg(16), b.Seg(6));        // steering wheel
+  b.Cylinder(P(0, 58, 42, -0.9f, 0, 0), 3, 3, 34, b.Seg(8));             // steering column
+  b.Torus(P(0, 70, 34, -0.6f, 0, 0), 14, 3, b.Seg(16), b.Seg(6));        // steering wheel
   b.Cylinder(P(20, 46, -100, kPi / 2, 0, 0), 7, 9, 20, b.Seg(10));       // exhausts
   b.Cylinder(P(-20, 46, -100, kPi / 2, 0, 0), 7, 9, 20, b.Seg(10));
   for (int sx = -1; sx <= 1; sx += 2)
@@ -114,11 +125,12 @@ void BuildKart(ModelBuilder& b, int frame, const KartLook& look, const Place& ba
 
 // --- Figures -------------------------------------------------------------------------------
 
-// Figure facing -z, about 130 tall (8.7 at scale 1/15). The race stands it 4 units above the
-// kart's ground point, so the feet are 22 below the origin: on the seat, 1.5 units lower.
+// Figure facing -z, sitting cross-legged on kFigureSeat, its head about 10 units above the
+// origin: the previews put the origin on the floor of their camera's view, so the figure has to
+// sit well above it to stay inside the panel.
 void BuildFigure(ModelBuilder& b, int frame, const FigureLook& f, const Place& base) {
   const float s = f.height;
-  const float kFeet = -22;
+  const float kSeatLine = 20;  // y of the legs' underside in the body's own units
   int mSkin = b.AddMaterial(FromRgba("Skin", f.skinColor));
   int mHair = b.AddMaterial(FromRgba("Hair", f.hairColor));
   int mOutfit = b.AddMaterial(FromRgba("Outfit", f.outfitColor));
@@ -128,18 +140,25 @@ void BuildFigure(ModelBuilder& b, int frame, const FigureLook& f, const Place& b
   int mShoe = b.AddMaterial(Mat("Shoes", 90, 50, 40));
   int mLegs = f.girl ? mSkin : b.AddMaterial(FromRgba("Trousers", Shade(f.outfitColor, 0.55f)));
   auto P = [&](float x, float y, float z, float ax = 0, float ay = 0, float az = 0) {
-    Place p = At(x, y * s + kFeet, z, ax, ay, az);
+    Place p = At(x, (y - kSeatLine) * s + kFigureSeat, z, ax, ay, az);
     p.parent = &base;
     return p;
   };
   const int seg = b.Seg(16), ring = b.Seg(10);
-  // Legs and shoes.
+  // Legs crossed in front: thighs out to the knees, each shin back across to the other side.
+  auto limb = [&](V3 from, V3 to, float r0, float r1) {
+    V3 d = to - from, m = (from + to) * 0.5f;
+    b.Cylinder(P(m.x, m.y, m.z, kPi / 2, std::atan2(d.x, d.z), 0), r0, r1, std::sqrt(Dot(d, d)), b.Seg(10));
+  };
   b.Use(frame, mLegs);
-  b.Cylinder(P(-9, 17, 0), 5.5f, 6, 30, b.Seg(10));
-  b.Cylinder(P(9, 17, 0), 5.5f, 6, 30, b.Seg(10));
+  for (int side = -1; side <= 1; side += 2) {
+    float y = side < 0 ? 25.0f : 28.0f;  // the shins cross one above the other
+    limb({side * 9.0f, 26, 2}, {side * 21.0f, 26, -12}, 6.5f, 6);
+    limb({side * 21.0f, y, -12}, {-side * 7.0f, y, -22}, 5.5f, 5);
+  }
   b.Use(frame, mShoe);
-  b.Sphere(P(-9, 3, -3), {7, 4, 10}, b.Seg(10), b.Seg(6));
-  b.Sphere(P(9, 3, -3), {7, 4, 10}, b.Seg(10), b.Seg(6));
+  b.Sphere(P(7, 25, -23, 0, -1.1f, 0), {5, 5, 8}, b.Seg(10), b.Seg(6));
+  b.Sphere(P(-7, 28, -23, 0, 1.1f, 0), {5, 5, 8}, b.Seg(10), b.Seg(6));
   // Body: a dress flares out, a jacket stays straight.
   b.Use(frame, mOutfit);
   if (f.girl) {
@@ -634,9 +653,10 @@ ModelGeometry BuildObject(const ModelFile& file) {
       break;
     }
     case ModelKind::Hatena: {
-      // "?" 3 units tall: 10.5 world units at scale 3.5, facing -z.
+      // "?" 3 units tall: 10.5 world units at scale 3.5, facing -z, standing 2.8 above the origin
+      // like the figures, so that it sits inside the figure and kart preview panels.
       int mMark = b.AddMaterial(Glow("Mark", 255, 220, 60, 0.4f));
-      BuildQuestionMark(b, f0, mMark, At(0, 0, 0), 3.0f);
+      BuildQuestionMark(b, f0, mMark, At(0, 0.8f, 0), 3.0f);
       break;
     }
     case ModelKind::Hahen: {
@@ -751,7 +771,7 @@ ModelGeometry BuildModel(const ModelFile& file) {
       ModelBuilder b(2);
       int f = b.AddFrame("Kart");
       bool computer = file.kind == ModelKind::KartCom;
-      BuildKart(b, f, GetKartLook(computer ? 8 : file.variant), At(0, 0, 0), computer);
+      BuildKart(b, f, GetKartLook(computer ? 8 : file.variant), At(0, 0, 0), computer, kKartSeatTop);
       return b.Finish();
     }
     case ModelKind::Figure: {
@@ -761,15 +781,17 @@ ModelGeometry BuildModel(const ModelFile& file) {
       return b.Finish();
     }
     case ModelKind::HaikiSample: {
-      // A kart with its driver, facing -z, 20 world units long at 1/15.
+      // A kart with its driver, facing -z, 15 world units long at 1/15 and sunk 2.8 below the
+      // origin: the screen runs it along y = 0 just under the class menu, which it must not reach.
+      constexpr float kScale = 1.1f, kSeat = 56, kGround = -42;
       ModelBuilder b(2);
       int f = b.AddFrame("Kart");
-      Place kart = At(0, 0, 0, 0, kPi, 0);
-      kart.scale = {1.5f, 1.5f, 1.5f};
-      BuildKart(b, f, GetKartLook(0), kart, false);
+      Place kart = At(0, kGround, 0, 0, kPi, 0);
+      kart.scale = {kScale, kScale, kScale};
+      BuildKart(b, f, GetKartLook(0), kart, false, kSeat);
       int d = b.AddFrame("Driver", f);
-      Place driver = At(0, 84, 30, 0, 0, 0);
-      driver.scale = {1.1f, 1.1f, 1.1f};
+      Place driver = At(0, kGround + kSeat * kScale - kFigureSeat * 0.9f, -4 * kScale, 0, 0, 0);
+      driver.scale = {0.9f, 0.9f, 0.9f};
       BuildFigure(b, d, GetFigureLook(0), driver);
       return b.Finish();
     }
