@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "course_gen.h"
@@ -110,6 +111,25 @@ TEST(CoursePackages, CoursesDifferAndMissionsUseEveryGoalAndClass) {
   EXPECT_EQ(routes.size(), 37u);
   EXPECT_EQ(goals, (std::set<int>{0, 1, 2, 3}));
   EXPECT_EQ(classes, (std::set<int>{0, 1, 2, 3}));
+}
+
+// The mission select promises by mission number: 1 no wall touched, 2 no green top, 3 the time,
+// 4 no tornado, 5 the diamonds; each package must hold that rule and its objects.
+TEST(CoursePackages, EachMissionHoldsTheRuleItsSelectScreenPromises) {
+  const int goalByMission[5] = {1, 2, 0, 2, 3};
+  for (const PackageId& id : coursegen::ListPackages()) {
+    if (!id.mission) continue;
+    SCOPED_TRACE(id.folder);
+    std::vector<std::string> info = Lines(Generated(), id.folder + "MissionRunInfo.txt");
+    ASSERT_EQ(info.size(), 2u);
+    EXPECT_EQ(std::stoi(info[0]), goalByMission[id.index]);
+    std::map<int, int> kinds;
+    std::vector<std::string> objects = Lines(Generated(), id.folder + "Object.txt");
+    for (size_t k = 1; k < objects.size(); ++k) kinds[int(Fields(objects[k])[0])] += 1;
+    EXPECT_EQ(kinds[64] > 0, id.index == 1) << "green tops";
+    EXPECT_EQ(kinds[65] > 0, id.index == 3) << "tornadoes";
+    EXPECT_EQ(kinds[66] > 0, id.index == 4) << "diamonds";
+  }
 }
 
 TEST(CourseText, LinesEndWithCrLfAfterABom) {

@@ -91,16 +91,18 @@ struct MissionDesign {
                {800, 1100, 250}, {1400, 1100, 250}, {1400, -150, 0}}
 
 const MissionDesign kMissions[25] = {
-    // Level 1 (100cc): every goal once on short courses.
-    {0, 0, 65, 0, U_SHAPE}, {1, 0, 65, 0, U_SHAPE}, {3, 0, 65, 0, U_SHAPE}, {2, 0, 70, 0, STAIRS}, {0, 0, 65, 1, SWEEP},
+    // The goal follows the mission number, as the mission select tells the player: 1 no wall
+    // touched, 2 no green top, 3 the time alone, 4 no tornado, 5 the diamonds.
+    // Level 1 (100cc): short courses.
+    {1, 0, 65, 0, U_SHAPE}, {2, 0, 65, 0, U_SHAPE}, {0, 0, 65, 0, U_SHAPE}, {2, 0, 70, 0, STAIRS}, {3, 0, 65, 1, SWEEP},
     // Level 2
-    {1, 1, 65, 0, HOOK}, {0, 1, 65, 1, U_SHAPE}, {3, 0, 65, 0, DOUBLE_HAIRPIN}, {2, 1, 70, 0, U_SHAPE}, {1, 1, 70, 0, ZIGZAG},
+    {1, 1, 65, 0, HOOK}, {2, 1, 65, 1, U_SHAPE}, {0, 0, 65, 0, DOUBLE_HAIRPIN}, {2, 1, 70, 0, U_SHAPE}, {3, 1, 70, 0, ZIGZAG},
     // Level 3
-    {0, 2, 65, 2, STAIRS}, {2, 1, 70, 0, HOOK}, {3, 1, 65, 0, SWEEP}, {1, 2, 70, 0, DOUBLE_HAIRPIN}, {2, 2, 75, 0, ZIGZAG},
+    {1, 2, 65, 2, STAIRS}, {2, 1, 70, 0, HOOK}, {0, 1, 65, 0, SWEEP}, {2, 2, 70, 0, DOUBLE_HAIRPIN}, {3, 2, 75, 0, ZIGZAG},
     // Level 4
-    {2, 3, 75, 0, U_SHAPE}, {1, 2, 70, 0, SWEEP}, {3, 0, 65, 0, GRAND}, {0, 3, 70, 2, HOOK}, {2, 2, 75, 0, STAIRS},
+    {1, 3, 75, 0, U_SHAPE}, {2, 2, 70, 0, SWEEP}, {0, 0, 65, 0, GRAND}, {2, 3, 70, 2, HOOK}, {3, 2, 75, 0, STAIRS},
     // Level 5
-    {1, 3, 75, 0, DOUBLE_HAIRPIN}, {0, 3, 70, 2, ZIGZAG}, {3, 1, 70, 0, GRAND}, {2, 3, 75, 0, SWEEP}, {0, 0, 65, 1, GRAND},
+    {1, 3, 75, 0, DOUBLE_HAIRPIN}, {2, 3, 70, 2, ZIGZAG}, {0, 1, 70, 0, GRAND}, {2, 3, 75, 0, SWEEP}, {3, 0, 65, 1, HOOK},
 };
 
 // Corners scaled uniformly so the lap has the wanted length (the radii stay).
@@ -489,7 +491,9 @@ bool BuildMission(int level, int index, CourseLayout* c, std::string* why) {
   for (auto [s, u] : diamonds) pl.Add(66, s, u, 5);
   if (d.goal == 2) {
     int k = 0;
-    for (double s = 300; s < runEnd - 150; s += 230, ++k) pl.Add(k % 2 ? 65 : 64, s, (k % 2 ? 0.45 : -0.45) * c->halfWidth, 3);
+    // Mission 2 throws green tops, mission 4 tornadoes.
+    const int kind = index == 3 ? 65 : 64;
+    for (double s = 300; s < runEnd - 150; s += 230, ++k) pl.Add(kind, s, (k % 2 ? 0.45 : -0.45) * c->halfWidth, 3);
   }
   pl.Add(3, 40, c->halfWidth + 70, 0);
   c->objects.back().y = c->groundY;
