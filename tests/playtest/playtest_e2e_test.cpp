@@ -59,6 +59,7 @@ struct Scenario {
   int frameLimit = 20000;
   int driveFrames = 1000000;  // frames driven before the finish is declared (cheap runs)
   bool skipCountdown = false;
+  int pauseFrame = -1;  // Tab at this race frame of the first race, then X on the pause panel
   std::vector<Step> steps;
 };
 
@@ -102,6 +103,11 @@ void StartOfRace() {
   Fact(RaceKey("demo"), RaceSetup.demo);
   Fact(RaceKey("money"), SaveData.money);
   Fact(RaceKey("playerFigure"), RaceSetup.playerFigure);
+  Fact(RaceKey("playerKart"), RaceSetup.playerKart);
+  Fact(RaceKey("missionGoal"), MissionInfo.goal);
+  Fact(RaceKey("missionLevel"), RaceSetup.missionLevel);
+  Fact(RaceKey("mission"), RaceSetup.mission);
+  Fact(RaceKey("engineClass"), static_cast<int>(RaceSetup.engineClass));
 }
 
 void Steer(uint8_t keys[256]) {
@@ -118,6 +124,7 @@ void Steer(uint8_t keys[256]) {
   keys[K(KeyCode::Z)] = 1;
   // Left lowers the heading, in a mirrored race raises it.
   const bool mirror = RaceSetup.mirror == 1;
+  if (std::getenv("PLAYTEST_NO_STEER") != nullptr) diff = -1;  // straight into the wall
   if (diff < -0.08) keys[K(mirror ? KeyCode::Right : KeyCode::Left)] = 1;
   if (diff > 0.08) keys[K(mirror ? KeyCode::Left : KeyCode::Right)] = 1;
   // An item held: use it (C pressed on every other frame).
@@ -140,7 +147,7 @@ void Race(uint8_t keys[256]) {
   const std::string r = "race" + std::to_string(gRaces);
   if (gRaceFrame == 30) Shot(r + "_start");
   if (gRaceFrame == 900) Shot(r + "_mid");
-  if (std::getenv("PLAYTEST_MORE_SHOTS") != nullptr && gRaceFrame % 60 == 0 && gRaceFrame <= 420)
+  if (std::getenv("PLAYTEST_MORE_SHOTS") != nullptr && gRaceFrame % 60 == 0 && gRaceFrame <= 1200)
     Shot(r + "_f" + std::to_string(gRaceFrame));
   if (gRaceFrame == 30) {
     Fact(RaceKey("courseMusic"), CheckSoundPlaying(MusicHandle(MusicSlot::CourseBgm)));
@@ -148,12 +155,25 @@ void Race(uint8_t keys[256]) {
     Fact(RaceKey("titleMusic"), CheckSoundPlaying(MusicHandle(MusicSlot::TitleScreen)));
     Fact(RaceKey("selectMusic"), CheckSoundPlaying(MusicHandle(MusicSlot::SelectScreen)));
   }
-  if (gRaceFrame % 600 == 0) {
+  if (gRaceFrame % (std::getenv("PLAYTEST_NO_STEER") ? 60 : 600) == 0) {
     const std::string t = r + ".at" + std::to_string(gRaceFrame);
     Fact(t + ".lap", KartTable.lap[0]);
     Fact(t + ".progress", KartTable.progress[0]);
     Fact(t + ".place", KartTable.racePosition[0]);
     Fact(t + ".speed", static_cast<long long>(KartTable.speed[0] * 100));
+    Fact(t + ".failed", RaceResult.missionFailed);
+  }
+  if (gRaces == 1 && gScenario.pauseFrame >= 0 && gRaceFrame >= gScenario.pauseFrame) {
+    if (gRaceFrame == gScenario.pauseFrame) keys[K(KeyCode::Tab)] = 1;
+    if (gRaceFrame == gScenario.pauseFrame + 10) {
+      Fact(RaceKey("paused"), RaceState.paused);
+      Shot(r + "_paused");
+    }
+    if (gRaceFrame == gScenario.pauseFrame + 12) {
+      keys[K(KeyCode::X)] = 1;
+      gInRace = false;
+    }
+    return;
   }
   if (RaceState.finished == 0) {
     if (gRaceFrame >= gScenario.driveFrames) {
@@ -213,6 +233,10 @@ void OnKeySnapshot(int64_t call, uint8_t keys[256]) {
 }
 
 intptr_t RunSettingsDialog(DialogWindow* dialog) {
+  if (std::getenv("PLAYTEST_HIGH_SPEC") != nullptr) {
+    SendDialogCommand(dialog, SettingsHighSpecButton);
+    ToggleDialogCheck(GetDlgItem(dialog, SettingsShowFrameRateCheck));
+  }
   SetDialogComboSelection(GetDlgItem(dialog, SettingsResolutionList), gScenario.large ? 1 : 0);
   SendDialogCommand(dialog, SettingsStartButton);
   return dialog->result;
@@ -307,6 +331,7 @@ class PlaytestGame : public ::testing::Test {
 };
 
 int DriveFrames() {
+  if (const char* frames = std::getenv("PLAYTEST_DRIVE_FRAMES")) return std::atoi(frames);
   const char* full = std::getenv("PLAYTEST_FULL_RACES");
   return full != nullptr && full[0] == '1' ? 1000000 : 150;
 }
@@ -446,6 +471,65 @@ TEST_F(PlaytestGame, DISABLED_TimeAttackRecordOnTheRankingLarge) {
   for (int i = 0; i < 6; ++i) s.steps.push_back({SceneId::Title, K(KeyCode::Down)});
   s.steps.push_back({SceneId::Title, K(KeyCode::Enter)});
   s.steps.push_back({SceneId::TimeAttackRanking, K(KeyCode::Escape), "ranking", 20});
+  const RunResult run = Run(s);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  for (const auto& [k, v] : run.facts) std::printf("%s %lld\n", k.c_str(), v);
+}
+
+// A Grand Prix left from the pause panel, a kart bought in the kart shop and the Time Attack
+// raced with the kart under the shop's cursor.
+TEST_F(PlaytestGame, DISABLED_GrandPrixQuitThenKartShopAndTimeAttack) {
+  Scenario s;
+  s.driveFrames = DriveFrames();
+  s.pauseFrame = 100;
+  s.large = true;
+  s.steps = {
+      {SceneId::Title, K(KeyCode::Enter)},
+      {SceneId::Title, K(KeyCode::Enter)},  // Grand Prix
+      {SceneId::EngineClassSelect, K(KeyCode::Enter)},
+      {SceneId::FigureSelect, K(KeyCode::Enter)},
+      {SceneId::KartSelect, K(KeyCode::Enter)},
+      {SceneId::CupSelect, K(KeyCode::Right)},
+      {SceneId::CupSelect, K(KeyCode::Enter)},
+      {SceneId::Title, K(KeyCode::Enter), "quit_title"},
+      {SceneId::Title, K(KeyCode::Down)},
+      {SceneId::Title, K(KeyCode::Down)},
+      {SceneId::Title, K(KeyCode::Down)},
+      {SceneId::Title, K(KeyCode::Down)},
+      {SceneId::Title, K(KeyCode::Enter)},  // kart shop
+      {SceneId::KartShop, K(KeyCode::Right), "kartshop", 20},
+      {SceneId::KartShop, K(KeyCode::Right)},
+      {SceneId::KartShop, K(KeyCode::Z), nullptr, kRichStep},
+      {SceneId::KartShop, K(KeyCode::Enter), "kartshop_bought", 20},
+      {SceneId::Title, K(KeyCode::Down)},
+      {SceneId::Title, K(KeyCode::Enter)},  // Time Attack
+      {SceneId::FigureSelect, K(KeyCode::Enter)},
+      {SceneId::CupSelect, K(KeyCode::Enter)},
+      {SceneId::CupSelect, K(KeyCode::Enter)},
+      {SceneId::Title, K(KeyCode::Escape)},
+  };
+  const RunResult run = Run(s);
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  for (const auto& [k, v] : run.facts) std::printf("%s %lld\n", k.c_str(), v);
+}
+
+// The Coast cup raced through to the staff credits, which run to their end and the title.
+TEST_F(PlaytestGame, DISABLED_CoastCupToTheStaffCredits) {
+  Scenario s;
+  s.driveFrames = DriveFrames();
+  s.skipCountdown = true;
+  s.steps = {
+      {SceneId::Title, K(KeyCode::Enter)},
+      {SceneId::Title, K(KeyCode::Enter)},  // Grand Prix
+      {SceneId::EngineClassSelect, K(KeyCode::Enter)},
+      {SceneId::FigureSelect, K(KeyCode::Enter)},
+      {SceneId::KartSelect, K(KeyCode::Enter)},
+      {SceneId::CupSelect, K(KeyCode::Left)},
+      {SceneId::CupSelect, K(KeyCode::Enter)},
+      {SceneId::StaffCredits, kNoKey, "credits", 120},
+      {SceneId::Title, K(KeyCode::Enter), "credits_title", 20},
+      {SceneId::Title, K(KeyCode::Escape), "credits_menu", 20},
+  };
   const RunResult run = Run(s);
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   for (const auto& [k, v] : run.facts) std::printf("%s %lld\n", k.c_str(), v);
