@@ -440,6 +440,11 @@ TEST_F(PlaytestGame, DISABLED_MissionRunToItsRank) {
       {SceneId::Title, K(KeyCode::Down)},
       {SceneId::Title, K(KeyCode::Enter)},  // Mission Run
       {SceneId::MissionRunLevelSelect, K(KeyCode::Enter), "levels", 20},
+  };
+  // PLAYTEST_MISSION: the mission of level 1 played (1..5).
+  const int mission = std::getenv("PLAYTEST_MISSION") ? std::atoi(std::getenv("PLAYTEST_MISSION")) : 1;
+  for (int i = 1; i < mission; ++i) s.steps.push_back({SceneId::MissionRunMissionSelect, K(KeyCode::Down)});
+  const std::vector<Step> rest = {
       {SceneId::MissionRunMissionSelect, K(KeyCode::Enter), "missions", 20},
       {SceneId::FigureSelect, K(KeyCode::Enter)},
       {SceneId::Title, K(KeyCode::Enter)},
@@ -450,6 +455,7 @@ TEST_F(PlaytestGame, DISABLED_MissionRunToItsRank) {
       {SceneId::MissionRunLevelSelect, K(KeyCode::Enter)},
       {SceneId::MissionRunMissionSelect, K(KeyCode::Escape), "missions_after", 20},
   };
+  s.steps.insert(s.steps.end(), rest.begin(), rest.end());
   const RunResult run = Run(s);
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   for (const auto& [k, v] : run.facts) std::printf("%s %lld\n", k.c_str(), v);
