@@ -34,7 +34,7 @@ void WriteText(const fs::path& path, std::initializer_list<std::u16string> lines
 const fs::path Course09 = "Data/Course/Course09";
 const fs::path Mission42 = "Data/MissionRun/Level4/Mission2";
 
-// The package of the spec's own examples: start line 100 0 250, shadow area -500 -400 500 600,
+// A hand-written package: start line 100 0 250, shadow area -500 -400 500 600,
 // pads and targets paired by their order whatever lies between them.
 void WriteExamplePackage(const fs::path& dir) {
   WriteText(dir / "Info.txt", {u"100 0 250", u"3", u"1200.5", u"-500 -400 500 600"});
