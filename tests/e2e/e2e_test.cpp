@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "dialog_model.h"
+#include "game_run.h"
 #include "handle_table.h"
 #include "kit/async.h"
 #include "kit/image.h"
@@ -39,8 +40,6 @@ namespace fs = std::filesystem;
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 namespace {
-
-constexpr const char* kBoxPrefix = "[クルリナ2 ver.1.16] ";
 
 struct Scenario {
   bool copyData = true;
@@ -173,17 +172,15 @@ intptr_t RunSettingsDialog(DialogWindow* dialog) {
 
 [[noreturn]] void RunChild(const Scenario& scenario) {
   gScenario = scenario;
-  int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (err >= 0) dup2(err, 2);
+  game_run::CaptureStandardError();
   gFrames = std::fopen("frames.txt", "w");
   gFacts = std::fopen("facts.txt", "w");
-  UseVirtualClockForTesting(true);
-  CaptureMessageBoxesForTesting(true);
-  SetDialogRunner(&RunSettingsDialog);
-  SetScriptedKeysForTesting(&OnKeySnapshot);
   SetWindowCloseFrameForTesting(scenario.windowCloseFrame);
-  SetFrameLimitForTesting(5000);  // a run that never ends still ends
-  const int code = WinMain(nullptr, nullptr, nullptr, 1);
+  game_run::GameSeams seams;
+  seams.dialog = &RunSettingsDialog;
+  seams.keys = &OnKeySnapshot;
+  seams.frameLimit = 5000;
+  const int code = game_run::RunGame(seams);
   Fact("returned", code);
   Fact("flips", GetFlipCountForTesting());
   Fact("loadingDone", LoadingState.doneRequests);
@@ -193,66 +190,37 @@ intptr_t RunSettingsDialog(DialogWindow* dialog) {
 
 // --- The test's side ---
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using game_run::ReadText;
 
 class GameRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     folder_ = fs::path(E2E_RUN_ROOT) / info->name();
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    game_run::MakeFreshFolder(folder_);
   }
 
   static bool HaveSampleData() { return fs::exists(E2E_DATA_BIN); }
 
-  void CopySampleData() { fs::copy_file(E2E_DATA_BIN, folder_ / "Data.bin", fs::copy_options::overwrite_existing); }
+  void CopySampleData() { game_run::CopyDataBin(E2E_DATA_BIN, folder_); }
 
   RunResult Run(const Scenario& scenario) {
     if (scenario.copyData && !fs::exists(folder_ / "Data.bin")) CopySampleData();
-    const fs::path here = fs::current_path();
-    fs::current_path(folder_);
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) RunChild(scenario);
-    fs::current_path(here);
+    const game_run::ChildEnd end = game_run::RunInChild(folder_, [&] { RunChild(scenario); });
+    if (end.timedOut) ADD_FAILURE() << "the game did not end in time";
     RunResult result;
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
-    for (;;) {
-      const pid_t done = waitpid(pid, &status, WNOHANG);
-      if (done == pid) break;
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        ADD_FAILURE() << "the game did not end in time";
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (WIFEXITED(status)) result.exitCode = static_cast<int8_t>(WEXITSTATUS(status));
+    result.exitCode = end.ExitCode();
     result.errors = ReadText(folder_ / "stderr.txt");
     std::istringstream frames(ReadText(folder_ / "frames.txt"));
     FrameLine line;
     while (frames >> line.frame >> line.flips >> line.scene >> line.fade >> line.alpha >> line.fps >> line.ms)
       result.frames.push_back(line);
-    std::istringstream facts(ReadText(folder_ / "facts.txt"));
-    std::string key, value;
-    while (facts >> key >> value) result.facts[key] = value;
+    result.facts = game_run::ReadFacts(folder_ / "facts.txt");
     return result;
   }
 
-  static std::string Box(const char* text) { return std::string(kBoxPrefix) + text; }
-  static size_t CountBoxes(const std::string& errors) {
-    size_t n = 0;
-    for (size_t at = errors.find(kBoxPrefix); at != std::string::npos; at = errors.find(kBoxPrefix, at + 1)) ++n;
-    return n;
-  }
+  static std::string Box(const char* text) { return game_run::Box(text); }
+  static size_t CountBoxes(const std::string& errors) { return game_run::CountBoxes(errors); }
 
   fs::path folder_;
 };

@@ -1,0 +1,97 @@
+#include "game_run.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "kit/system.h"
+#include "shell/startup.h"
+
+namespace fs = std::filesystem;
+
+namespace game_run {
+
+void CaptureStandardError() {
+  int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (err >= 0) dup2(err, 2);
+}
+
+int RunGame(const GameSeams& seams) {
+  UseVirtualClockForTesting(true);
+  if (seams.localHour >= 0) SetLocalHourForTesting(seams.localHour);
+  if (seams.seedRandom) SetRandomSeedForTesting(seams.randomSeed);
+  CaptureMessageBoxesForTesting(true);
+  SetDialogRunner(seams.dialog);
+  SetScriptedKeysForTesting(seams.keys);
+  SetFrameLimitForTesting(seams.frameLimit);
+  return WinMain(nullptr, nullptr, nullptr, 1);
+}
+
+void MakeFreshFolder(const fs::path& folder) {
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+}
+
+void CopyDataBin(const fs::path& dataBin, const fs::path& folder) {
+  fs::copy_file(dataBin, folder / "Data.bin", fs::copy_options::overwrite_existing);
+}
+
+bool ChildEnd::Exited() const { return !timedOut && WIFEXITED(status); }
+
+int ChildEnd::ExitCode() const { return WIFEXITED(status) ? static_cast<int8_t>(WEXITSTATUS(status)) : -1000; }
+
+ChildEnd RunInChild(const fs::path& folder, const std::function<void()>& child, std::chrono::seconds limit) {
+  const fs::path here = fs::current_path();
+  fs::current_path(folder);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    child();
+    std::_Exit(127);  // the child forgot to end itself
+  }
+  fs::current_path(here);
+  ChildEnd end;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (waitpid(pid, &end.status, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &end.status, 0);
+      end.timedOut = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return end;
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::map<std::string, std::string> ReadFacts(const fs::path& path) {
+  std::map<std::string, std::string> facts;
+  std::istringstream in(ReadText(path));
+  std::string key, value;
+  while (in >> key >> value) facts[key] = value;
+  return facts;
+}
+
+std::string Box(const char* text) { return std::string(kBoxPrefix) + text; }
+
+size_t CountBoxes(const std::string& errors) {
+  size_t n = 0;
+  for (size_t at = errors.find(kBoxPrefix); at != std::string::npos; at = errors.find(kBoxPrefix, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace game_run

@@ -1,0 +1,61 @@
+// Shared harness of the whole-game runs: the game's entry function runs in a forked child inside
+// its own folder, on the virtual clock, with a scripted settings dialog and scripted keys; the
+// test reads back what the child wrote there.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "dialog_model.h"
+#include "kit/testing.h"
+
+namespace game_run {
+
+// --- The child's side ---
+
+// Everything the child writes to standard error (message boxes too) goes to stderr.txt.
+void CaptureStandardError();
+
+struct GameSeams {
+  DialogRunner dialog = nullptr;
+  ScriptedKeys keys;
+  int64_t frameLimit = 3000;  // a run that never ends still ends
+  int localHour = -1;         // -1 leaves the clock's hour alone
+  bool seedRandom = false;
+  uint64_t randomSeed = 0;
+};
+
+// Sets the seams and runs the game's entry function; returns its exit code.
+int RunGame(const GameSeams& seams);
+
+// --- The test's side ---
+
+// An empty folder, made again from nothing.
+void MakeFreshFolder(const std::filesystem::path& folder);
+void CopyDataBin(const std::filesystem::path& dataBin, const std::filesystem::path& folder);
+
+struct ChildEnd {
+  bool timedOut = false;  // killed after the time limit
+  int status = 0;         // as waitpid gives it
+  bool Exited() const;
+  int ExitCode() const;   // as the game's signed exit code, -1000 when it did not exit
+};
+
+// Forks; the child works in `folder` and runs `child`, which must end the process itself.
+ChildEnd RunInChild(const std::filesystem::path& folder, const std::function<void()>& child,
+                    std::chrono::seconds limit = std::chrono::seconds(240));
+
+std::string ReadText(const std::filesystem::path& path);
+// "key value" pairs, one a line; a key seen again keeps its last value.
+std::map<std::string, std::string> ReadFacts(const std::filesystem::path& path);
+
+constexpr const char* kBoxPrefix = "[クルリナ2 ver.1.16] ";
+std::string Box(const char* text);
+size_t CountBoxes(const std::string& errors);
+
+}  // namespace game_run
