@@ -86,6 +86,15 @@ std::map<std::string, std::string> ReadFacts(const fs::path& path) {
   return facts;
 }
 
+std::map<std::string, long long> ReadNumberFacts(const fs::path& path) {
+  std::map<std::string, long long> facts;
+  std::istringstream in(ReadText(path));
+  std::string key;
+  long long value = 0;
+  while (in >> key >> value) facts[key] = value;
+  return facts;
+}
+
 std::string Box(const char* text) { return std::string(kBoxPrefix) + text; }
 
 size_t CountBoxes(const std::string& errors) {

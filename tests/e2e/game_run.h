@@ -53,6 +53,8 @@ ChildEnd RunInChild(const std::filesystem::path& folder, const std::function<voi
 std::string ReadText(const std::filesystem::path& path);
 // "key value" pairs, one a line; a key seen again keeps its last value.
 std::map<std::string, std::string> ReadFacts(const std::filesystem::path& path);
+// The same with whole-number values; reading stops at the first value that is not one.
+std::map<std::string, long long> ReadNumberFacts(const std::filesystem::path& path);
 
 constexpr const char* kBoxPrefix = "[クルリナ2 ver.1.16] ";
 std::string Box(const char* text);
