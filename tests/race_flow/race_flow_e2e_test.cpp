@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "dialog_model.h"
+#include "game_run.h"
 #include "kit/sound.h"
 #include "kit/system.h"
 #include "kit/testing.h"
@@ -72,25 +73,18 @@ bool Playing(KitHandle h) { return CheckSoundPlaying(h) == 1; }
 
 [[noreturn]] void RunChild(const Script& script) {
   gScript = script;
-  int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (err >= 0) dup2(err, 2);
+  game_run::CaptureStandardError();
   gFacts = std::fopen("facts.txt", "w");
-  UseVirtualClockForTesting(true);
-  CaptureMessageBoxesForTesting(true);
-  SetDialogRunner(&RunSettingsDialog);
-  SetScriptedKeysForTesting(&OnKeySnapshot);
-  SetFrameLimitForTesting(3000);
-  const int code = WinMain(nullptr, nullptr, nullptr, 1);
+  game_run::GameSeams seams;
+  seams.dialog = &RunSettingsDialog;
+  seams.keys = &OnKeySnapshot;
+  seams.frameLimit = 3000;
+  const int code = game_run::RunGame(seams);
   Fact("returned", code);
   ExitProgram(code);
 }
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using game_run::ReadText;
 
 struct RunResult {
   int exitCode = -1000;
@@ -107,37 +101,17 @@ class RaceFlowGameTest : public ::testing::Test {
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     folder_ = fs::path(RACE_FLOW_E2E_RUN_ROOT) / info->name();
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    game_run::MakeFreshFolder(folder_);
   }
 
   RunResult Run(const Script& script) {
-    fs::copy_file(RACE_FLOW_E2E_DATA_BIN, folder_ / "Data.bin", fs::copy_options::overwrite_existing);
-    const fs::path here = fs::current_path();
-    fs::current_path(folder_);
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) RunChild(script);
-    fs::current_path(here);
+    game_run::CopyDataBin(RACE_FLOW_E2E_DATA_BIN, folder_);
+    const game_run::ChildEnd end = game_run::RunInChild(folder_, [&] { RunChild(script); });
+    if (end.timedOut) ADD_FAILURE() << "the game did not end in time";
     RunResult result;
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
-    for (;;) {
-      if (waitpid(pid, &status, WNOHANG) == pid) break;
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        ADD_FAILURE() << "the game did not end in time";
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (WIFEXITED(status)) result.exitCode = static_cast<int8_t>(WEXITSTATUS(status));
+    result.exitCode = end.ExitCode();
     result.errors = ReadText(folder_ / "stderr.txt");
-    std::istringstream facts(ReadText(folder_ / "facts.txt"));
-    std::string key;
-    long long value = 0;
-    while (facts >> key >> value) result.facts[key] = value;
+    result.facts = game_run::ReadNumberFacts(folder_ / "facts.txt");
     return result;
   }
 

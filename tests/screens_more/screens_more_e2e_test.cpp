@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "dialog_model.h"
+#include "game_run.h"
 #include "kit/sound.h"
 #include "kit/system.h"
 #include "kit/testing.h"
@@ -141,17 +142,16 @@ intptr_t RunSettingsDialog(DialogWindow* dialog) {
 
 [[noreturn]] void RunChild(const Scenario& scenario) {
   gScenario = scenario;
-  int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (err >= 0) dup2(err, 2);
+  game_run::CaptureStandardError();
   gFacts = std::fopen("facts.txt", "w");
-  UseVirtualClockForTesting(true);
-  SetLocalHourForTesting(12);
-  SetRandomSeedForTesting(7);
-  CaptureMessageBoxesForTesting(true);
-  SetDialogRunner(&RunSettingsDialog);
-  SetScriptedKeysForTesting(&OnKeySnapshot);
-  SetFrameLimitForTesting(scenario.frameLimit);
-  const int code = WinMain(nullptr, nullptr, nullptr, 1);
+  game_run::GameSeams seams;
+  seams.localHour = 12;
+  seams.seedRandom = true;
+  seams.randomSeed = 7;
+  seams.dialog = &RunSettingsDialog;
+  seams.keys = &OnKeySnapshot;
+  seams.frameLimit = scenario.frameLimit;
+  const int code = game_run::RunGame(seams);
   Fact("returned", code);
   ExitProgram(code);
 }
@@ -170,12 +170,7 @@ void EnterStaffCredits() {
 
 // --- The test's side ---
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using game_run::ReadText;
 
 struct RunResult {
   int exitCode = -1000;
@@ -198,41 +193,21 @@ class ScreensMoreRunTest : public ::testing::Test {
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     folder_ = fs::path(SCREENS_MORE_E2E_RUN_ROOT) / info->name();
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    game_run::MakeFreshFolder(folder_);
     FillDefaultSaveData(&save_);
   }
 
   RunResult Run(const Scenario& scenario) {
-    fs::copy_file(SCREENS_MORE_E2E_DATA_BIN, folder_ / "Data.bin", fs::copy_options::overwrite_existing);
+    game_run::CopyDataBin(SCREENS_MORE_E2E_DATA_BIN, folder_);
     uint8_t bytes[SaveFileSize];
     SerializeSaveData(save_, bytes);
     std::ofstream(folder_ / "save.dat", std::ios::binary).write(reinterpret_cast<const char*>(bytes), SaveFileSize);
-    const fs::path here = fs::current_path();
-    fs::current_path(folder_);
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) RunChild(scenario);
-    fs::current_path(here);
+    const game_run::ChildEnd end = game_run::RunInChild(folder_, [&] { RunChild(scenario); });
+    if (end.timedOut) ADD_FAILURE() << "the game did not end in time";
     RunResult result;
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
-    for (;;) {
-      if (waitpid(pid, &status, WNOHANG) == pid) break;
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        ADD_FAILURE() << "the game did not end in time";
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (WIFEXITED(status)) result.exitCode = static_cast<int8_t>(WEXITSTATUS(status));
+    result.exitCode = end.ExitCode();
     result.errors = ReadText(folder_ / "stderr.txt");
-    std::istringstream facts(ReadText(folder_ / "facts.txt"));
-    std::string key;
-    long long value = 0;
-    while (facts >> key >> value) result.facts[key] = value;
+    result.facts = game_run::ReadNumberFacts(folder_ / "facts.txt");
     return result;
   }
 
