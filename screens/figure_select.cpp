@@ -27,24 +27,7 @@ SceneId GetSceneBack() {
 }
 
 void TakeFigureKeys() {
-  if (TakeKeyPress(KeyCode::Up)) {
-    MenuCursor -= 6;
-    if (MenuCursor < 0) MenuCursor += FigureCount;
-    PlayCursorMoveSound();
-  }
-  if (TakeKeyPress(KeyCode::Down)) {
-    MenuCursor += 6;
-    if (MenuCursor > FigureCount - 1) MenuCursor -= FigureCount;
-    PlayCursorMoveSound();
-  }
-  if (TakeKeyPress(KeyCode::Left)) {
-    if (--MenuCursor < 0) MenuCursor = FigureCount - 1;
-    PlayCursorMoveSound();
-  }
-  if (TakeKeyPress(KeyCode::Right)) {
-    if (++MenuCursor > FigureCount - 1) MenuCursor = 0;
-    PlayCursorMoveSound();
-  }
+  TakeGridCursorKeys(6, FigureCount);
   if (TakeKeyPress(KeyCode::Enter)) {
     if (IsFigureOwned(MenuCursor)) {
       if (RaceSetup.missionRun == 1) {
@@ -93,29 +76,11 @@ void UpdateFigureSelect() {
 
 void DrawFigureSelect() {
   const bool large = IsLargeLayout();
-  const KitHandle atlas = TextureHandle(TextureSlot::Figure);
-  const int size = GetFigureCellSize();
   DrawImage(0, 0, TextureHandle(TextureSlot::FigureFrame), 0);
   const char* heading = "フィギュアセレクト";
   DrawTextWithFont(GetCentredTextX(heading, FontSet.large), large ? 100 : 50, heading, MakeColor(255, 255, 255),
                    FontSet.large, 0, 0);
-  for (int n = 0; n < FigureCount; ++n) {
-    const GridPoint at = GetFigureCellPosition(n);
-    const GridPoint src = GetFigurePortraitSource(n);
-    DrawFrontEndRegion(at.x, at.y, src.x, src.y, size, size, atlas, 0);
-  }
-  const GridPoint lock = GetFigureLockSource();
-  for (int n = 0; n < FigureCount; ++n) {
-    if (IsFigureOwned(n)) continue;
-    const GridPoint at = GetFigureCellPosition(n);
-    DrawFrontEndRegion(at.x, at.y, lock.x, lock.y, size, size, atlas, 1);
-  }
-  const bool onGrid = MenuCursor >= 0 && MenuCursor < FigureCount;
-  if (onGrid) {
-    const GridPoint at = GetFigureCellPosition(MenuCursor);
-    const GridPoint frame = GetFigureCursorSource();
-    DrawFrontEndRegion(at.x, at.y, frame.x, frame.y, size, size, atlas, 1);
-  }
+  DrawFigureGrid(GetFigureLockSource(), [](int n) { return !IsFigureOwned(n); });
 
   SetCameraPose(Vector3{0, 10, -20}, 0, 0, 0);
   FigurePreviewRotation.y -= PreviewTurnStep;

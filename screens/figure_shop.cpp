@@ -44,24 +44,7 @@ void ShowShopMessage(ShopMessageKind kind) {
 }
 
 void TakeFigureShopKeys() {
-  if (TakeKeyPress(KeyCode::Up)) {
-    MenuCursor -= 6;
-    if (MenuCursor < 0) MenuCursor += FigureCount;
-    PlayCursorMoveSound();
-  }
-  if (TakeKeyPress(KeyCode::Down)) {
-    MenuCursor += 6;
-    if (MenuCursor > FigureCount - 1) MenuCursor -= FigureCount;
-    PlayCursorMoveSound();
-  }
-  if (TakeKeyPress(KeyCode::Left)) {
-    if (--MenuCursor < 0) MenuCursor = FigureCount - 1;
-    PlayCursorMoveSound();
-  }
-  if (TakeKeyPress(KeyCode::Right)) {
-    if (++MenuCursor > FigureCount - 1) MenuCursor = 0;
-    PlayCursorMoveSound();
-  }
+  TakeGridCursorKeys(6, FigureCount);
   if (TakeKeyPress(KeyCode::Z)) {
     if (MenuCursor >= 0 && MenuCursor < FigureCount)
       BuyShopItem(&SaveData.figureOwned[MenuCursor], GetFigurePrice(MenuCursor));
@@ -135,25 +118,8 @@ void DrawFigureShop() {
     DrawTextWithFont(100 * s, 320 * s, "このフィギュアは売り切れです。", white, FontSet.small, 0, 0);
   }
 
-  const KitHandle atlas = TextureHandle(TextureSlot::Figure);
-  const int size = GetFigureCellSize();
-  for (int n = 0; n < FigureCount; ++n) {
-    const GridPoint at = GetFigureCellPosition(n);
-    const GridPoint src = GetFigurePortraitSource(n);
-    DrawFrontEndRegion(at.x, at.y, src.x, src.y, size, size, atlas, 0);
-  }
-  const GridPoint soldOut = GetFigureSoldOutSource();
-  for (int n = 0; n < FigureCount; ++n) {
-    if (SaveData.figureOwned[n] != 1) continue;
-    const GridPoint at = GetFigureCellPosition(n);
-    DrawFrontEndRegion(at.x, at.y, soldOut.x, soldOut.y, size, size, atlas, 1);
-  }
+  DrawFigureGrid(GetFigureSoldOutSource(), [](int n) { return SaveData.figureOwned[n] == 1; });
   const bool onGrid = MenuCursor >= 0 && MenuCursor < FigureCount;
-  if (onGrid) {
-    const GridPoint at = GetFigureCellPosition(MenuCursor);
-    const GridPoint frame = GetFigureCursorSource();
-    DrawFrontEndRegion(at.x, at.y, frame.x, frame.y, size, size, atlas, 1);
-  }
 
   // Shown whether owned or not: the shop lets the player look before buying.
   SetCameraPose(Vector3{0, 10, -20}, 0, 0, 0);

@@ -83,6 +83,68 @@ GridPoint GetKartCursorSource() { return {320 * Scale(), 0}; }
 GridPoint GetKartLockSource() { return {320 * Scale(), 60 * Scale()}; }
 GridPoint GetKartSoldOutSource() { return {400 * Scale(), 0}; }
 
+void TakeGridCursorKeys(int columns, int count) {
+  if (TakeKeyPress(KeyCode::Up)) {
+    MenuCursor -= columns;
+    if (MenuCursor < 0) MenuCursor += count;
+    PlayCursorMoveSound();
+  }
+  if (TakeKeyPress(KeyCode::Down)) {
+    MenuCursor += columns;
+    if (MenuCursor > count - 1) MenuCursor -= count;
+    PlayCursorMoveSound();
+  }
+  if (TakeKeyPress(KeyCode::Left)) {
+    if (--MenuCursor < 0) MenuCursor = count - 1;
+    PlayCursorMoveSound();
+  }
+  if (TakeKeyPress(KeyCode::Right)) {
+    if (++MenuCursor > count - 1) MenuCursor = 0;
+    PlayCursorMoveSound();
+  }
+}
+
+void DrawFigureGrid(GridPoint badge, bool (*badged)(int figure)) {
+  const KitHandle atlas = TextureHandle(TextureSlot::Figure);
+  const int size = GetFigureCellSize();
+  for (int n = 0; n < FigureCount; ++n) {
+    const GridPoint at = GetFigureCellPosition(n);
+    const GridPoint src = GetFigurePortraitSource(n);
+    DrawFrontEndRegion(at.x, at.y, src.x, src.y, size, size, atlas, 0);
+  }
+  for (int n = 0; n < FigureCount; ++n) {
+    if (!badged(n)) continue;
+    const GridPoint at = GetFigureCellPosition(n);
+    DrawFrontEndRegion(at.x, at.y, badge.x, badge.y, size, size, atlas, 1);
+  }
+  if (MenuCursor >= 0 && MenuCursor < FigureCount) {
+    const GridPoint at = GetFigureCellPosition(MenuCursor);
+    const GridPoint frame = GetFigureCursorSource();
+    DrawFrontEndRegion(at.x, at.y, frame.x, frame.y, size, size, atlas, 1);
+  }
+}
+
+void DrawKartGrid(GridPoint badge, bool (*badged)(int kart)) {
+  const KitHandle atlas = TextureHandle(TextureSlot::Kart);
+  const int w = GetKartCellWidth();
+  const int h = GetKartCellHeight();
+  for (int t = 0; t < KartCatalogCount; ++t) {
+    const GridPoint at = GetKartCellPosition(t);
+    const GridPoint src = GetKartPictureSource(t);
+    DrawFrontEndRegion(at.x, at.y, src.x, src.y, w, h, atlas, 1);
+  }
+  for (int t = 0; t < KartCatalogCount; ++t) {
+    if (!badged(t)) continue;
+    const GridPoint at = GetKartCellPosition(t);
+    DrawFrontEndRegion(at.x, at.y, badge.x, badge.y, w, h, atlas, 1);
+  }
+  if (MenuCursor >= 0 && MenuCursor < KartCatalogCount) {
+    const GridPoint at = GetKartCellPosition(MenuCursor);
+    const GridPoint frame = GetKartCursorSource();
+    DrawFrontEndRegion(at.x, at.y, frame.x, frame.y, w, h, atlas, 1);
+  }
+}
+
 int DrawFrontEndRegion(int x, int y, int srcX, int srcY, int width, int height, KitHandle image,
                        int transparency) {
   if (GameSettings.antiAliasing == 1) {

@@ -82,6 +82,14 @@ GridPoint GetKartCursorSource();
 GridPoint GetKartLockSource();
 GridPoint GetKartSoldOutSource();
 
+// Arrow keys over a grid of count cells, columns wide, wrapping at both ends (the selection
+// screens and the shops move alike).
+void TakeGridCursorKeys(int columns, int count);
+// The whole figure or kart grid: every picture, the badge (lock or sold-out) over each cell
+// for which badged says so, then the cursor frame when MenuCursor is on the grid.
+void DrawFigureGrid(GridPoint badge, bool (*badged)(int figure));
+void DrawKartGrid(GridPoint badge, bool (*badged)(int kart));
+
 // Front-end helpers: DrawImageRegion, or DrawImageRegionF at the same place with anti-aliasing.
 int DrawFrontEndRegion(int x, int y, int srcX, int srcY, int width, int height, KitHandle image,
                        int transparency);

@@ -17,24 +17,7 @@ namespace {
 bool IsKartOwned(int kart) { return kart >= 0 && kart < KartCatalogCount && SaveData.kartOwned[kart] == 1; }
 
 void TakeKartKeys() {
-  if (TakeKeyPress(KeyCode::Up)) {
-    MenuCursor -= 4;
-    if (MenuCursor < 0) MenuCursor += KartCatalogCount;
-    PlayCursorMoveSound();
-  }
-  if (TakeKeyPress(KeyCode::Down)) {
-    MenuCursor += 4;
-    if (MenuCursor > KartCatalogCount - 1) MenuCursor -= KartCatalogCount;
-    PlayCursorMoveSound();
-  }
-  if (TakeKeyPress(KeyCode::Left)) {
-    if (--MenuCursor < 0) MenuCursor = KartCatalogCount - 1;
-    PlayCursorMoveSound();
-  }
-  if (TakeKeyPress(KeyCode::Right)) {
-    if (++MenuCursor > KartCatalogCount - 1) MenuCursor = 0;
-    PlayCursorMoveSound();
-  }
+  TakeGridCursorKeys(4, KartCatalogCount);
   if (TakeKeyPress(KeyCode::Enter)) {
     if (IsKartOwned(MenuCursor)) {
       StartSceneFadeOut(SceneId::CupSelect);
@@ -63,9 +46,6 @@ void UpdateKartSelect() {
 void DrawKartSelect() {
   const bool large = IsLargeLayout();
   const PackedColor white = MakeColor(255, 255, 255);
-  const KitHandle atlas = TextureHandle(TextureSlot::Kart);
-  const int w = GetKartCellWidth();
-  const int h = GetKartCellHeight();
   DrawImage(0, 0, TextureHandle(TextureSlot::KartFrame), 0);
   const char* heading = "カートセレクト";
   DrawTextWithFont(GetCentredTextX(heading, FontSet.large), large ? 100 : 50, heading, white, FontSet.large, 0, 0);
@@ -83,22 +63,7 @@ void DrawKartSelect() {
       DrawTextWithFont(large ? 600 : 300, y, ratings[i], gold, FontSet.small, 0, 0);
     }
   }
-  for (int t = 0; t < KartCatalogCount; ++t) {
-    const GridPoint at = GetKartCellPosition(t);
-    const GridPoint src = GetKartPictureSource(t);
-    DrawFrontEndRegion(at.x, at.y, src.x, src.y, w, h, atlas, 1);
-  }
-  const GridPoint lock = GetKartLockSource();
-  for (int t = 0; t < KartCatalogCount; ++t) {
-    if (IsKartOwned(t)) continue;
-    const GridPoint at = GetKartCellPosition(t);
-    DrawFrontEndRegion(at.x, at.y, lock.x, lock.y, w, h, atlas, 1);
-  }
-  if (MenuCursor >= 0 && MenuCursor < KartCatalogCount) {
-    const GridPoint at = GetKartCellPosition(MenuCursor);
-    const GridPoint frame = GetKartCursorSource();
-    DrawFrontEndRegion(at.x, at.y, frame.x, frame.y, w, h, atlas, 1);
-  }
+  DrawKartGrid(GetKartLockSource(), [](int t) { return !IsKartOwned(t); });
 
   SetCameraPose(Vector3{0, 12.5f, -30}, 0, 0, 0);
   KartPreviewRotation.y -= PreviewTurnStep;

@@ -21,24 +21,7 @@
 namespace {
 
 void TakeKartShopKeys() {
-  if (TakeKeyPress(KeyCode::Up)) {
-    MenuCursor -= 4;
-    if (MenuCursor < 0) MenuCursor += KartCatalogCount;
-    PlayCursorMoveSound();
-  }
-  if (TakeKeyPress(KeyCode::Down)) {
-    MenuCursor += 4;
-    if (MenuCursor > KartCatalogCount - 1) MenuCursor -= KartCatalogCount;
-    PlayCursorMoveSound();
-  }
-  if (TakeKeyPress(KeyCode::Left)) {
-    if (--MenuCursor < 0) MenuCursor = KartCatalogCount - 1;
-    PlayCursorMoveSound();
-  }
-  if (TakeKeyPress(KeyCode::Right)) {
-    if (++MenuCursor > KartCatalogCount - 1) MenuCursor = 0;
-    PlayCursorMoveSound();
-  }
+  TakeGridCursorKeys(4, KartCatalogCount);
   const bool onGrid = MenuCursor >= 0 && MenuCursor < KartCatalogCount;
   if (TakeKeyPress(KeyCode::Z)) {
     if (onGrid) BuyShopItem(&SaveData.kartOwned[MenuCursor], KartCatalog[MenuCursor].price);
@@ -103,25 +86,7 @@ void DrawKartShop() {
     DrawTextWithFont(300 * s, 160 * s, "このカートは売り切れです。", white, FontSet.small, 0, 0);
   }
 
-  const KitHandle atlas = TextureHandle(TextureSlot::Kart);
-  const int w = GetKartCellWidth();
-  const int h = GetKartCellHeight();
-  for (int t = 0; t < KartCatalogCount; ++t) {
-    const GridPoint at = GetKartCellPosition(t);
-    const GridPoint src = GetKartPictureSource(t);
-    DrawFrontEndRegion(at.x, at.y, src.x, src.y, w, h, atlas, 1);
-  }
-  const GridPoint soldOut = GetKartSoldOutSource();
-  for (int t = 0; t < KartCatalogCount; ++t) {
-    if (SaveData.kartOwned[t] != 1) continue;
-    const GridPoint at = GetKartCellPosition(t);
-    DrawFrontEndRegion(at.x, at.y, soldOut.x, soldOut.y, w, h, atlas, 1);
-  }
-  if (onGrid) {
-    const GridPoint at = GetKartCellPosition(MenuCursor);
-    const GridPoint frame = GetKartCursorSource();
-    DrawFrontEndRegion(at.x, at.y, frame.x, frame.y, w, h, atlas, 1);
-  }
+  DrawKartGrid(GetKartSoldOutSource(), [](int t) { return SaveData.kartOwned[t] == 1; });
 
   SetCameraPose(Vector3{0, 12.5f, -30}, 0, 0, 0);
   const KitHandle model = onGrid ? ModelTable[static_cast<int>(ModelSlot::Kart1) + MenuCursor] : -1;
