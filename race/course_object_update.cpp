@@ -5,6 +5,7 @@
 #include "kit/math.h"
 #include "kit/sound.h"
 #include "race/driving.h"
+#include "race/items_logic.h"
 #include "race/race_drawing.h"
 #include "race/race_records.h"
 #include "screens/race_choices.h"
@@ -137,9 +138,8 @@ void UpdateStones() {
       for (int k = 0; k < KartsInRace(); ++k) {
         if (KartTable.hitState[k] != KartHitState::None) continue;
         if (!Touches(KartTable.position[k], StoneObjectTable.position[s], StoneTouchRadius)) continue;
-        KartTable.dashState[k] = DashState::None;
-        KartTable.hitState[k] = KartHitState::Spinning;
-        KartTable.spin[k] = {0, 0, 0};
+        ApplySpinEffect(k);
+        // Unlike the items' damage sound this one is heard in the attract demo too.
         if (GameSettings.soundEffects == 1 && k == 0) PlayEffect(SoundEffectSlot::ItemDamage);
       }
     }
