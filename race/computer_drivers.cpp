@@ -12,8 +12,6 @@ namespace {
 
 constexpr float ReachDistance = 30.0f;
 constexpr float HeadingStep = 0.05f;
-constexpr float Gravity = 0.05f;
-constexpr float FallLimit = -9.0f;
 constexpr float TiltFollow = 0.15f;
 constexpr float KartRadius = 5.0f;
 constexpr double Pi = 3.141592653589793;
@@ -49,17 +47,8 @@ void Move(int k) {
       velocity.x = static_cast<float>(std::cos(angle)) * KartTable.speed[k];
       velocity.z = static_cast<float>(std::sin(angle)) * KartTable.speed[k];
     }
-    velocity.y -= Gravity;
-    if (velocity.y < FallLimit) velocity.y = FallLimit;
-    position.x += velocity.x;
-    position.y += velocity.y;
-    position.z += velocity.z;
-  } else {
-    velocity.y += KartTable.jumpGravity[k] * KartTable.jumpGravityScale[k];
-    position.x += velocity.x;
-    position.y -= velocity.y;
-    position.z += velocity.z;
   }
+  MoveKartByVelocity(k);
 }
 
 void TestReach(int k) {

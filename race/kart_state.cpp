@@ -1,5 +1,9 @@
 #include "race/kart_state.h"
 
+namespace {
+constexpr float Gravity = 0.05f;
+constexpr float FallLimit = -9.0f;
+}  // namespace
 
 KartTableRecord KartTable;
 int32_t FigureTaken[FigureCount];
@@ -41,4 +45,22 @@ void ResetKartForRace(int kart) {
   k.turboKind[kart] = 0;
   k.jumpFlight[kart] = 0;
   k.frozen[kart] = 0;
+}
+
+void MoveKartByVelocity(int kart) {
+  if (kart < 0 || kart >= MaxKarts) return;
+  Vector3& position = KartTable.position[kart];
+  Vector3& velocity = KartTable.velocity[kart];
+  if (KartTable.jumpFlight[kart] == 0) {
+    velocity.y -= Gravity;
+    if (velocity.y < FallLimit) velocity.y = FallLimit;
+    position.x += velocity.x;
+    position.y += velocity.y;
+    position.z += velocity.z;
+  } else {
+    velocity.y += KartTable.jumpGravity[kart] * KartTable.jumpGravityScale[kart];
+    position.x += velocity.x;
+    position.y -= velocity.y;
+    position.z += velocity.z;
+  }
 }

@@ -78,3 +78,7 @@ extern int32_t FigureTaken[FigureCount];
 void ResetKartTable();
 // The per-kart start state the race set-up gives every kart (grid and statistics aside).
 void ResetKartForRace(int kart);
+// One frame of motion by the kart's velocity: gravity down to the fall limit on the road, or
+// the jump-pad flight's own gravity, where velocity.y counts downward. Steering has already set
+// velocity.x and velocity.z.
+void MoveKartByVelocity(int kart);

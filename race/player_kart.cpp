@@ -20,8 +20,6 @@ constexpr float Grip = 0.99f;
 constexpr float CoastingLoss = 0.05f;
 constexpr float BrakeLoss = 0.075f;
 constexpr float TurnDecay = 0.9f;
-constexpr float Gravity = 0.05f;
-constexpr float FallLimit = -9.0f;
 constexpr float TiltFollow = 0.15f;
 constexpr float KartRadius = 5.0f;
 constexpr double TwoPi = 6.283185307179586;
@@ -104,18 +102,8 @@ void MovePlayer() {
   if (KartTable.jumpFlight[k] == 0) {
     velocity.x = static_cast<float>(std::sin(static_cast<double>(heading))) * KartTable.speed[k];
     velocity.z = static_cast<float>(std::cos(static_cast<double>(heading))) * KartTable.speed[k];
-    velocity.y -= Gravity;
-    if (velocity.y < FallLimit) velocity.y = FallLimit;
-    position.x += velocity.x;
-    position.y += velocity.y;
-    position.z += velocity.z;
-  } else {
-    // In a jump-pad flight velocity.y counts downward.
-    velocity.y += KartTable.jumpGravity[k] * KartTable.jumpGravityScale[k];
-    position.x += velocity.x;
-    position.y -= velocity.y;
-    position.z += velocity.z;
   }
+  MoveKartByVelocity(k);
 
   if (mirror) {
     RaceState.cameraAngles.y -= KartTable.turnRate[k];
