@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "dialog_model.h"
+#include "game_run.h"
 #include "kit/sound.h"
 #include "kit/system.h"
 #include "kit/testing.h"
@@ -244,17 +245,16 @@ intptr_t RunSettingsDialog(DialogWindow* dialog) {
 
 [[noreturn]] void RunChild(const Scenario& scenario) {
   gScenario = scenario;
-  int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (err >= 0) dup2(err, 2);
+  game_run::CaptureStandardError();
   gFacts = std::fopen("facts.txt", "w");
-  UseVirtualClockForTesting(true);
-  SetLocalHourForTesting(12);
-  SetRandomSeedForTesting(5);
-  CaptureMessageBoxesForTesting(true);
-  SetDialogRunner(&RunSettingsDialog);
-  SetScriptedKeysForTesting(&OnKeySnapshot);
-  SetFrameLimitForTesting(scenario.frameLimit);
-  const int code = WinMain(nullptr, nullptr, nullptr, 1);
+  game_run::GameSeams seams;
+  seams.localHour = 12;
+  seams.seedRandom = true;
+  seams.randomSeed = 5;
+  seams.dialog = &RunSettingsDialog;
+  seams.keys = &OnKeySnapshot;
+  seams.frameLimit = scenario.frameLimit;
+  const int code = game_run::RunGame(seams);
   Fact("returned", code);
   Fact("steps", static_cast<long long>(gStep));
   Fact("races", gRaces);
@@ -263,12 +263,7 @@ intptr_t RunSettingsDialog(DialogWindow* dialog) {
 
 // --- The test's side ---
 
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using game_run::ReadText;
 
 struct RunResult {
   int exitCode = -1000;
@@ -286,37 +281,18 @@ class PlaytestGame : public ::testing::Test {
     if (!fs::exists(PLAYTEST_DATA_BIN)) GTEST_SKIP() << "no sample data: build the sample_data target";
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     folder_ = fs::path(PLAYTEST_RUN_ROOT) / info->name();
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    fs::copy_file(PLAYTEST_DATA_BIN, folder_ / "Data.bin");
+    game_run::MakeFreshFolder(folder_);
+    game_run::CopyDataBin(PLAYTEST_DATA_BIN, folder_);
   }
 
   RunResult Run(const Scenario& scenario) {
-    const fs::path here = fs::current_path();
-    fs::current_path(folder_);
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) RunChild(scenario);
-    fs::current_path(here);
+    const game_run::ChildEnd end =
+        game_run::RunInChild(folder_, [&] { RunChild(scenario); }, std::chrono::seconds(1800));
+    if (end.timedOut) ADD_FAILURE() << "the game did not end in time";
     RunResult result;
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1800);
-    for (;;) {
-      if (waitpid(pid, &status, WNOHANG) == pid) break;
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        ADD_FAILURE() << "the game did not end in time";
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (WIFEXITED(status)) result.exitCode = static_cast<int8_t>(WEXITSTATUS(status));
+    result.exitCode = end.ExitCode();
     result.errors = ReadText(folder_ / "stderr.txt");
-    std::istringstream facts(ReadText(folder_ / "facts.txt"));
-    std::string key;
-    long long value = 0;
-    while (facts >> key >> value) result.facts[key] = value;
+    result.facts = game_run::ReadNumberFacts(folder_ / "facts.txt");
     return result;
   }
 

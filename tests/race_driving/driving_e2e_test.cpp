@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "dialog_model.h"
+#include "game_run.h"
 #include "kit/collision.h"
 #include "kit/system.h"
 #include "kit/testing.h"
@@ -130,63 +131,35 @@ intptr_t RunSettingsDialog(DialogWindow* dialog) {
 }
 
 [[noreturn]] void RunChild() {
-  int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (err >= 0) dup2(err, 2);
+  game_run::CaptureStandardError();
   gFacts = std::fopen("facts.txt", "w");
-  UseVirtualClockForTesting(true);
-  SetRandomSeedForTesting(11);
-  CaptureMessageBoxesForTesting(true);
-  SetDialogRunner(&RunSettingsDialog);
-  SetScriptedKeysForTesting(&OnKeySnapshot);
-  SetFrameLimitForTesting(3000);
-  const int code = WinMain(nullptr, nullptr, nullptr, 1);
+  game_run::GameSeams seams;
+  seams.seedRandom = true;
+  seams.randomSeed = 11;
+  seams.dialog = &RunSettingsDialog;
+  seams.keys = &OnKeySnapshot;
+  seams.frameLimit = 3000;
+  const int code = game_run::RunGame(seams);
   Fact("returned", code);
   ExitProgram(code);
 }
 
-// --- The test's side ---
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using game_run::ReadText;
 
 }  // namespace
 
 TEST(DrivingRun, PlayerSteersRoundTheFirstCourseOnTheRoad) {
   if (!fs::exists(DRIVING_E2E_DATA_BIN)) GTEST_SKIP() << "no sample data: build the sample_data target";
   const fs::path folder = fs::path(DRIVING_E2E_RUN_ROOT) / "PlayerSteersRoundTheFirstCourse";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  fs::copy_file(DRIVING_E2E_DATA_BIN, folder / "Data.bin");
-  const fs::path here = fs::current_path();
-  fs::current_path(folder);
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) RunChild();
-  fs::current_path(here);
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
-  for (;;) {
-    if (waitpid(pid, &status, WNOHANG) == pid) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      FAIL() << "the game did not end in time";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  std::map<std::string, long long> facts;
-  std::istringstream in(ReadText(folder / "facts.txt"));
-  std::string key;
-  long long value = 0;
-  while (in >> key >> value) facts[key] = value;
+  game_run::MakeFreshFolder(folder);
+  game_run::CopyDataBin(DRIVING_E2E_DATA_BIN, folder);
+  const game_run::ChildEnd end = game_run::RunInChild(folder, [] { RunChild(); });
+  if (end.timedOut) FAIL() << "the game did not end in time";
+  std::map<std::string, long long> facts = game_run::ReadNumberFacts(folder / "facts.txt");
   auto fact = [&](const char* k) { return facts.count(k) ? facts[k] : -1000; };
 
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadText(folder / "stderr.txt");
+  ASSERT_TRUE(end.Exited());
+  EXPECT_EQ(WEXITSTATUS(end.status), 0) << ReadText(folder / "stderr.txt");
   EXPECT_EQ(fact("timeAttack"), 1);
   EXPECT_EQ(fact("kartCount"), 1);
   ASSERT_NE(fact("progress"), -1000) << "the race did not run " << RacingFrames << " frames";
