@@ -2,22 +2,15 @@
 // child process in its own folder (virtual clock, 640x360 unless said), presses the menu keys as
 // the screens come up, drives every race toward the route with Z held, uses items when it holds
 // one, confirms the results and reads back what the child saw.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dialog_model.h"

@@ -3,16 +3,14 @@
 // virtual clock; the back buffer is saved at a few frames of the race.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <vector>
 
 #include "dialog_model.h"
+#include "game_run.h"
 #include "kit/system.h"
 #include "kit/testing.h"
 #include "race/race_records.h"
@@ -53,12 +51,11 @@ void OnKeys(int64_t call, uint8_t keys[256]) {
 
 [[noreturn]] void RunChild() {
   gFacts = std::fopen("facts.txt", "w");
-  UseVirtualClockForTesting(true);
-  CaptureMessageBoxesForTesting(true);
-  SetDialogRunner(&StartWithSmallScreen);
-  SetScriptedKeysForTesting(&OnKeys);
-  SetFrameLimitForTesting(kEscFrame + 100);
-  ExitProgram(WinMain(nullptr, nullptr, nullptr, 1));
+  game_run::GameSeams seams;
+  seams.dialog = &StartWithSmallScreen;
+  seams.keys = &OnKeys;
+  seams.frameLimit = kEscFrame + 100;
+  ExitProgram(game_run::RunGame(seams));
 }
 
 }  // namespace
@@ -66,27 +63,12 @@ void OnKeys(int64_t call, uint8_t keys[256]) {
 TEST(RaceDemoTest, AttractDemoRaceIsDrawn) {
   if (!fs::exists(RACE_DRAWING_DATA_BIN)) GTEST_SKIP() << "no sample data";
   const fs::path folder = fs::path(RACE_DRAWING_RUNS) / "attract_demo";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  fs::copy_file(RACE_DRAWING_DATA_BIN, folder / "Data.bin");
-  const fs::path here = fs::current_path();
-  fs::current_path(folder);
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) RunChild();
-  fs::current_path(here);
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
-  while (waitpid(pid, &status, WNOHANG) != pid) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      FAIL() << "the game did not end in time";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  game_run::MakeFreshFolder(folder);
+  game_run::CopyDataBin(RACE_DRAWING_DATA_BIN, folder);
+  const game_run::ChildEnd end = game_run::RunInChild(folder, [] { RunChild(); });
+  if (end.timedOut) FAIL() << "the game did not end in time";
+  ASSERT_TRUE(end.Exited());
+  EXPECT_EQ(WEXITSTATUS(end.status), 0);
   std::ifstream facts(folder / "facts.txt");
   std::string line;
   int lines = 0;

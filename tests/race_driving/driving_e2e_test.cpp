@@ -2,21 +2,14 @@
 // first course, then steered by its keys toward the route points (Z held, Left or Right by the
 // angle) in a child process on the virtual clock. The child records the kart's progress and
 // whether it ever left the road; screenshots show it under way.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
-#include <thread>
 
 #include "dialog_model.h"
 #include "game_run.h"

@@ -1,21 +1,13 @@
 // The race flow inside the whole game: each scenario runs the game's entry function in a child
 // process (virtual clock, scripted keys, 640x360), jumps from the title into a race the way the
 // selection screens would, and plays it through pause, restart, finish, results and exits.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
-#include <thread>
 
 #include "dialog_model.h"
 #include "game_run.h"

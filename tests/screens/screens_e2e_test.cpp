@@ -1,21 +1,13 @@
 // The front-end driven through the real game: each scenario runs the game's entry function in
 // a child process in its own folder, on the virtual clock, pressing keys as the screens come
 // up and saving a screenshot of each screen; the test reads back what the child saw.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dialog_model.h"

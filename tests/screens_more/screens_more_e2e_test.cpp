@@ -3,13 +3,8 @@
 // a child process in its own folder (with a prepared "save.dat"), on the virtual clock,
 // pressing keys as the screens come up and saving screenshots; the test reads back what the
 // child saw and the save file it left.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,9 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dialog_model.h"
