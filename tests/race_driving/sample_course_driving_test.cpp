@@ -1,13 +1,13 @@
 // Driving on the sample courses: the player's kart held on the throttle stays on the road, and
 // computer karts get round a lap of every race course.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "../support/sample_courses.h"
 #include "course_gen.h"
 #include "kit/collision.h"
 #include "kit/testing.h"
@@ -26,11 +26,7 @@ namespace {
 
 class SampleCourseDriving : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = fs::temp_directory_path() / ("race_driving_samples_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    ASSERT_EQ(coursegen::WriteCoursePackages((dir_ / "Data").string()), 0);
-  }
+  static void SetUpTestSuite() { test_support::WriteSampleCourses("race_driving_samples", &dir_); }
   static void TearDownTestSuite() { fs::remove_all(dir_); }
   void SetUp() override {
     old_ = fs::current_path();

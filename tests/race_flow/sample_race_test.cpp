@@ -2,13 +2,13 @@
 // loop's order, the player's kart steered along the route by held keys, from the countdown to
 // the results.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "../support/sample_courses.h"
 #include "course_gen.h"
 #include "kit/testing.h"
 #include "race/course_loading.h"
@@ -26,11 +26,7 @@ namespace {
 
 class SampleRaceTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = fs::temp_directory_path() / ("race_flow_samples_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    ASSERT_EQ(coursegen::WriteCoursePackages((dir_ / "Data").string()), 0);
-  }
+  static void SetUpTestSuite() { test_support::WriteSampleCourses("race_flow_samples", &dir_); }
   static void TearDownTestSuite() { fs::remove_all(dir_); }
   void SetUp() override {
     old_ = fs::current_path();

@@ -1,12 +1,12 @@
 // Items through whole races on the sample courses: eleven computer karts take boxes, use what
 // they get and hit each other; nothing leaves the numbers or the pools' states.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <string>
 
+#include "../support/sample_courses.h"
 #include "course_gen.h"
 #include "kit/testing.h"
 #include "race/course_loading.h"
@@ -27,11 +27,7 @@ bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std:
 
 class SampleItemsTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    dir_ = fs::temp_directory_path() / ("race_items_samples_" + std::to_string(getpid()));
-    fs::remove_all(dir_);
-    ASSERT_EQ(coursegen::WriteCoursePackages((dir_ / "Data").string()), 0);
-  }
+  static void SetUpTestSuite() { test_support::WriteSampleCourses("race_items_samples", &dir_); }
   static void TearDownTestSuite() { fs::remove_all(dir_); }
   void SetUp() override {
     old_ = fs::current_path();
