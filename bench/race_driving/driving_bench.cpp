@@ -1,12 +1,11 @@
 // One race frame of kart driving (the player's step, eleven computer drivers with their course
 // collision, the kart bumps) on sample courses, twelve karts at the fastest class.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
-#include "course_gen.h"
+#include "../support/sample_courses.h"
 #include "race/course_loading.h"
 #include "race/driving.h"
 #include "race/race_records.h"
@@ -20,14 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path PackagesFolder() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("bench_race_driving_" + std::to_string(getpid()));
-    coursegen::WriteCoursePackages((d / "Data").string());
-    return d;
-  }();
-  return dir;
-}
+fs::path PackagesFolder() { return bench_support::SampleCoursesFolder("bench_race_driving"); }
 
 bool StartRace(int course) {
   const fs::path old = fs::current_path();

@@ -1,12 +1,11 @@
 // One frame of UpdateItemsInFlight on a sample course: every pool scanned, and with `live`
 // objects in each of the six thrown pools, each with its course collision and kart tests.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
-#include "course_gen.h"
+#include "../support/sample_courses.h"
 #include "race/course_loading.h"
 #include "race/course_package.h"
 #include "race/items_logic.h"
@@ -20,14 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path PackagesFolder() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("bench_race_items_" + std::to_string(getpid()));
-    coursegen::WriteCoursePackages((d / "Data").string());
-    return d;
-  }();
-  return dir;
-}
+fs::path PackagesFolder() { return bench_support::SampleCoursesFolder("bench_race_items"); }
 
 bool LoadRace(int course) {
   const fs::path old = fs::current_path();
