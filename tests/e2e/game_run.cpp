@@ -95,6 +95,19 @@ std::map<std::string, long long> ReadNumberFacts(const fs::path& path) {
   return facts;
 }
 
+long long RunFacts::Fact(const std::string& key) const {
+  auto it = facts.find(key);
+  return it == facts.end() ? -1000 : it->second;
+}
+
+RunFacts ReadRunFacts(const fs::path& folder, const ChildEnd& end) {
+  RunFacts run;
+  run.exitCode = end.ExitCode();
+  run.errors = ReadText(folder / "stderr.txt");
+  run.facts = ReadNumberFacts(folder / "facts.txt");
+  return run;
+}
+
 std::string Box(const char* text) { return std::string(kBoxPrefix) + text; }
 
 size_t CountBoxes(const std::string& errors) {

@@ -56,6 +56,17 @@ std::map<std::string, std::string> ReadFacts(const std::filesystem::path& path);
 // The same with whole-number values; reading stops at the first value that is not one.
 std::map<std::string, long long> ReadNumberFacts(const std::filesystem::path& path);
 
+// What a run left: the exit code, the standard error and the whole-number facts.
+struct RunFacts {
+  int exitCode = -1000;
+  std::string errors;
+  std::map<std::string, long long> facts;
+  long long Fact(const std::string& key) const;  // -1000 when the run never wrote it
+};
+
+// Reads stderr.txt and facts.txt from the child's folder.
+RunFacts ReadRunFacts(const std::filesystem::path& folder, const ChildEnd& end);
+
 constexpr const char* kBoxPrefix = "[クルリナ2 ver.1.16] ";
 std::string Box(const char* text);
 size_t CountBoxes(const std::string& errors);

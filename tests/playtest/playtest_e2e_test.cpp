@@ -258,15 +258,7 @@ intptr_t RunSettingsDialog(DialogWindow* dialog) {
 
 using game_run::ReadText;
 
-struct RunResult {
-  int exitCode = -1000;
-  std::string errors;
-  std::map<std::string, long long> facts;
-  long long Fact(const std::string& key) const {
-    auto it = facts.find(key);
-    return it == facts.end() ? -1000 : it->second;
-  }
-};
+using RunResult = game_run::RunFacts;
 
 class PlaytestGame : public ::testing::Test {
  protected:
@@ -282,11 +274,7 @@ class PlaytestGame : public ::testing::Test {
     const game_run::ChildEnd end =
         game_run::RunInChild(folder_, [&] { RunChild(scenario); }, std::chrono::seconds(1800));
     if (end.timedOut) ADD_FAILURE() << "the game did not end in time";
-    RunResult result;
-    result.exitCode = end.ExitCode();
-    result.errors = ReadText(folder_ / "stderr.txt");
-    result.facts = game_run::ReadNumberFacts(folder_ / "facts.txt");
-    return result;
+    return {game_run::ReadRunFacts(folder_, end)};
   }
 
   SaveDataRecord ReadSave() const {

@@ -78,15 +78,7 @@ bool Playing(KitHandle h) { return CheckSoundPlaying(h) == 1; }
 
 using game_run::ReadText;
 
-struct RunResult {
-  int exitCode = -1000;
-  std::string errors;
-  std::map<std::string, long long> facts;
-  long long Fact(const std::string& key) const {
-    auto it = facts.find(key);
-    return it == facts.end() ? -1000 : it->second;
-  }
-};
+using RunResult = game_run::RunFacts;
 
 class RaceFlowGameTest : public ::testing::Test {
  protected:
@@ -100,11 +92,7 @@ class RaceFlowGameTest : public ::testing::Test {
     game_run::CopyDataBin(RACE_FLOW_E2E_DATA_BIN, folder_);
     const game_run::ChildEnd end = game_run::RunInChild(folder_, [&] { RunChild(script); });
     if (end.timedOut) ADD_FAILURE() << "the game did not end in time";
-    RunResult result;
-    result.exitCode = end.ExitCode();
-    result.errors = ReadText(folder_ / "stderr.txt");
-    result.facts = game_run::ReadNumberFacts(folder_ / "facts.txt");
-    return result;
+    return {game_run::ReadRunFacts(folder_, end)};
   }
 
   SaveDataRecord ReadSave() const {

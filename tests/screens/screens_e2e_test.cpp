@@ -139,14 +139,7 @@ intptr_t RunSettingsDialog(DialogWindow* dialog) {
 
 using game_run::ReadText;
 
-struct RunResult {
-  int exitCode = -1000;
-  std::string errors;
-  std::map<std::string, long long> facts;
-  long long Fact(const std::string& key) const {
-    auto it = facts.find(key);
-    return it == facts.end() ? -1000 : it->second;
-  }
+struct RunResult : game_run::RunFacts {
   // The scenes in the order they were current, e.g. "0,1,2,3,4,5,".
   std::string Scenes() const {
     std::string longest;
@@ -168,11 +161,7 @@ class ScreensRunTest : public ::testing::Test {
     game_run::CopyDataBin(SCREENS_E2E_DATA_BIN, folder_);
     const game_run::ChildEnd end = game_run::RunInChild(folder_, [&] { RunChild(scenario); });
     if (end.timedOut) ADD_FAILURE() << "the game did not end in time";
-    RunResult result;
-    result.exitCode = end.ExitCode();
-    result.errors = ReadText(folder_ / "stderr.txt");
-    result.facts = game_run::ReadNumberFacts(folder_ / "facts.txt");
-    return result;
+    return {game_run::ReadRunFacts(folder_, end)};
   }
 
   bool Shot(const char* name) const { return fs::exists(folder_ / name); }

@@ -165,14 +165,7 @@ void EnterStaffCredits() {
 
 using game_run::ReadText;
 
-struct RunResult {
-  int exitCode = -1000;
-  std::string errors;
-  std::map<std::string, long long> facts;
-  long long Fact(const std::string& key) const {
-    auto it = facts.find(key);
-    return it == facts.end() ? -1000 : it->second;
-  }
+struct RunResult : game_run::RunFacts {
   std::string Scenes() const {
     std::string longest;
     for (const auto& [key, value] : facts)
@@ -197,11 +190,7 @@ class ScreensMoreRunTest : public ::testing::Test {
     std::ofstream(folder_ / "save.dat", std::ios::binary).write(reinterpret_cast<const char*>(bytes), SaveFileSize);
     const game_run::ChildEnd end = game_run::RunInChild(folder_, [&] { RunChild(scenario); });
     if (end.timedOut) ADD_FAILURE() << "the game did not end in time";
-    RunResult result;
-    result.exitCode = end.ExitCode();
-    result.errors = ReadText(folder_ / "stderr.txt");
-    result.facts = game_run::ReadNumberFacts(folder_ / "facts.txt");
-    return result;
+    return {game_run::ReadRunFacts(folder_, end)};
   }
 
   // The save file the run left.
