@@ -100,6 +100,13 @@ long long RunFacts::Fact(const std::string& key) const {
   return it == facts.end() ? -1000 : it->second;
 }
 
+std::string RunFacts::Scenes() const {
+  std::string longest;
+  for (const auto& [key, value] : facts)
+    if (key.rfind("scenes.", 0) == 0 && key.size() - 7 > longest.size()) longest = key.substr(7);
+  return longest;
+}
+
 RunFacts ReadRunFacts(const fs::path& folder, const ChildEnd& end) {
   RunFacts run;
   run.exitCode = end.ExitCode();

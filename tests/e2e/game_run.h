@@ -62,6 +62,8 @@ struct RunFacts {
   std::string errors;
   std::map<std::string, long long> facts;
   long long Fact(const std::string& key) const;  // -1000 when the run never wrote it
+  // The scenes in the order they were current, e.g. "0,1,2,3,4,5," (the longest "scenes." fact).
+  std::string Scenes() const;
 };
 
 // Reads stderr.txt and facts.txt from the child's folder.

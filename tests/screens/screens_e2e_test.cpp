@@ -139,15 +139,7 @@ intptr_t RunSettingsDialog(DialogWindow* dialog) {
 
 using game_run::ReadText;
 
-struct RunResult : game_run::RunFacts {
-  // The scenes in the order they were current, e.g. "0,1,2,3,4,5,".
-  std::string Scenes() const {
-    std::string longest;
-    for (const auto& [key, value] : facts)
-      if (key.rfind("scenes.", 0) == 0 && key.size() - 7 > longest.size()) longest = key.substr(7);
-    return longest;
-  }
-};
+using RunResult = game_run::RunFacts;
 
 class ScreensRunTest : public ::testing::Test {
  protected:

@@ -165,14 +165,7 @@ void EnterStaffCredits() {
 
 using game_run::ReadText;
 
-struct RunResult : game_run::RunFacts {
-  std::string Scenes() const {
-    std::string longest;
-    for (const auto& [key, value] : facts)
-      if (key.rfind("scenes.", 0) == 0 && key.size() - 7 > longest.size()) longest = key.substr(7);
-    return longest;
-  }
-};
+using RunResult = game_run::RunFacts;
 
 class ScreensMoreRunTest : public ::testing::Test {
  protected:
