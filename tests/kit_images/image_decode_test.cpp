@@ -236,7 +236,7 @@ TEST(DdsDecode, RealFilesDecodeToTheirSize) {
   std::filesystem::path outDir = std::filesystem::path(testing::TempDir()) / ("kit_images_dds_" + std::to_string(getpid()));
   std::filesystem::create_directories(outDir);
   for (const Case& c : cases) {
-    Bytes file = ReadAll(std::filesystem::path(GAME_SHARED_TESTDATA_DIR) / "dds" / c.file);
+    Bytes file = ReadAll(std::filesystem::path(GAME_TESTDATA_DIR) / "dds" / c.file);
     ASSERT_FALSE(file.empty()) << c.file;
     CpuImage img;
     ASSERT_EQ(DecodeImage(file.data(), file.size(), &img), 0) << c.file;

@@ -14,7 +14,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes ReadFile(const std::string& name) {
-  std::ifstream in(std::filesystem::path(GAME_SHARED_TESTDATA_DIR) / "mqo" / name, std::ios::binary);
+  std::ifstream in(std::filesystem::path(GAME_TESTDATA_DIR) / "mqo" / name, std::ios::binary);
   return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
