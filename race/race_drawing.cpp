@@ -68,8 +68,17 @@ int IceBlockFrame(int32_t iceTaps) {
 }
 
 void DrawSkyAndCourse() {
+  DrawSky();
+  DrawCourse();
+}
+
+void DrawSky() {
   const int timeOfDay = static_cast<int>(RaceSetup.timeOfDay);
   if (timeOfDay >= 0 && timeOfDay <= 4) DrawModel(BackgroundModelTable[timeOfDay]);
+}
+
+void DrawCourse() {
+  const int timeOfDay = static_cast<int>(RaceSetup.timeOfDay);
   if (GameSettings.shadows == 0) {
     DrawModel(CourseGraphics.courseModel);
     return;

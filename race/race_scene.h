@@ -10,6 +10,9 @@ void UpdateRace();
 
 // 3D drawing into SceneScreen.
 void DrawSkyAndCourse();
+// Its two halves, in that order (the race frame benchmark times them apart).
+void DrawSky();
+void DrawCourse();
 void DrawKarts();
 void DrawCourseObjects();
 void DrawItemsInFlight();

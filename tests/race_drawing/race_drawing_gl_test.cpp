@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "files/registration.h"
@@ -17,8 +20,10 @@
 #include "files/archive/archive_streams.h"
 #include "kit/light.h"
 #include "kit/math.h"
+#include "kit/image.h"
 #include "kit/system.h"
 #include "kit/testing.h"
+#include "kit/text.h"
 #include "race/course_loading.h"
 #include "race/race_drawing.h"
 #include "race/race_records.h"
@@ -27,6 +32,18 @@
 #include "shell/asset_tables.h"
 #include "shell/display.h"
 #include "shell/settings_dialog.h"
+
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#endif
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace fs = std::filesystem;
 
@@ -59,8 +76,19 @@ class RaceDrawingGlTest : public ::testing::Test {
     SetArchiveKey(GAME_ARCHIVE_KEY_UTF16);
     ScreenSize = {kWidth, kHeight};
     SceneScreen = CreateOffscreenImage(kWidth, kHeight, 0);
+    SetMultisampleMode(4, 4);
+    multisampledScene_ = CreateOffscreenImage(kWidth, kHeight, 0);
+    SetMultisampleMode(0, 0);
+    ASSERT_NE(multisampledScene_, -1);
+    MiniMapScreen = CreateOffscreenImage(128, 128, 0);
+    SelectDrawTarget(DrawTargetBackBuffer);
+    SetDrawFilterMode(1);
     GameSettings = GameSettingsRecord{};
+    FontSet.large = CreateFontToHandle("メイリオ", 24, 9, 1, -1, 2, 0, -1);
+    FontSet.medium = CreateFontToHandle("メイリオ", 20, 9, 1, -1, 2, 0, -1);
+    FontSet.small = CreateFontToHandle("メイリオ", 12, 9, 1, -1, 2, 0, -1);
     LoadModels();
+    LoadTextures();
     SetModelScales();
     fs::create_directories(RACE_DRAWING_SHOTS);
   }
@@ -71,12 +99,12 @@ class RaceDrawingGlTest : public ::testing::Test {
   }
 
   // A Grand Prix race on the cup's first course, as the cup screen starts one.
-  static void StartRace(TimeOfDay time, int shadows, Cup cup = Cup::Mountain, int course = 1) {
+  static void StartRace(TimeOfDay time, int shadows, Cup cup = Cup::Mountain, int course = 1, int karts = 8) {
     GameSettings.shadows = shadows;
     ResetRaceSetup();
     RaceSetup.cup = cup;
     RaceSetup.course = course;
-    RaceSetup.kartCount = 8;
+    RaceSetup.kartCount = karts;
     RaceSetup.playerKart = 2;
     RaceSetup.playerFigure = 3;
     RaceSetup.engineClass = EngineClass::Class150cc;
@@ -151,6 +179,7 @@ class RaceDrawingGlTest : public ::testing::Test {
   }
 
   static inline fs::path old_, dir_;
+  static inline KitHandle multisampledScene_ = -1;
   static inline bool lookAt_ = false;
   static inline Vector3 eye_, target_;
 };
@@ -260,4 +289,145 @@ TEST_F(RaceDrawingGlTest, CourseObjectsOnTheSampleCourses) {
       }
     }
   EXPECT_GT(shots, 10);
+}
+
+// ---------------------------------------------------------------- reference pictures
+
+// Fixed race pictures compared with the ones kept in reference/: a change to the renderer, the
+// 2D drawing or the copies to the window that alters what the player sees fails here. After a
+// deliberate change of the picture (or of the sample data), run the test with
+// RACE_PICTURE_UPDATE=1 to write new references, and look at them before committing.
+// A failing picture is saved beside the test binary (shots/) with a map of the differing pixels.
+namespace {
+
+struct PictureScene {
+  const char* name;
+  TimeOfDay time;
+  int shadows;
+  bool multisampled;
+  Cup cup;
+  int course;
+  bool items;    // items in flight, a shield, an ice block and fragments: the translucent draws
+  bool overlay;  // the race overlay and the mini-map over the picture
+};
+
+// A pixel differs when one channel moves by more than kChannelTolerance out of 255: that absorbs
+// rounding in the shading and filtering of the software renderer, never a change of colour
+// or of lighting. A few such pixels may differ along edges (shadow borders, the rasterised
+// rim of a shape); more than kDifferingShare of the picture is a different picture.
+constexpr int kChannelTolerance = 12;
+constexpr double kDifferingShare = 0.002;
+
+const PictureScene kPictureScenes[] = {
+    {"grid_noon_multisampled", TimeOfDay::Noon, 1, true, Cup::Mountain, 1, false, true},
+    {"grid_noon_no_shadows", TimeOfDay::Noon, 0, false, Cup::Mountain, 1, false, true},
+    {"evening_items", TimeOfDay::Evening, 1, false, Cup::Mountain, 1, true, false},
+    {"night_headlights", TimeOfDay::Night, 1, false, Cup::Mountain, 1, false, false},
+    {"morning_city", TimeOfDay::Morning, 1, false, Cup::City, 2, true, true},
+};
+
+bool ReadFile(const fs::path& path, std::vector<uint8_t>* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+void PlaceItems() {
+  const Vector3 p = KartTable.position[0];
+  const float h = KartTable.rotation[0].y;
+  const Vector3 ahead{p.x + 25 * std::sin(h), p.y + 3, p.z + 25 * std::cos(h)};
+  GreenComaPool.state[0] = ItemSlotState::Active;
+  GreenComaPool.position[0] = {ahead.x - 8 * std::cos(h), ahead.y, ahead.z + 8 * std::sin(h)};
+  BakudanPool.state[0] = BakudanState::Ticking;
+  BakudanPool.fuse[0] = 185;
+  BakudanPool.position[0] = {ahead.x + 8 * std::cos(h), ahead.y, ahead.z - 8 * std::sin(h)};
+  KartTable.barrier[0] = 0.5f;
+  KartTable.frozen[1] = 1;
+  KartTable.iceTaps[1] = 7;
+  KartTable.turboFrames[0] = 10;
+  SpawnFragmentBurst(0, FragmentSource::Kart);
+}
+
+// Where the race puts the player's two head lights at night: ahead of the kart, half a radian
+// to either side.
+void AimHeadLights() {
+  const Vector3 p = KartTable.position[0];
+  const float h = KartTable.rotation[0].y;
+  for (int i = 0; i < 2; ++i) {
+    const float b = h + (i == 0 ? 0.5f : -0.5f);
+    SetLightPositionByHandle(RaceState.headLights[i], {p.x, p.y + 2, p.z});
+    SetLightDirectionByHandle(RaceState.headLights[i], {std::sin(b), 0, std::cos(b)});
+  }
+}
+
+void ClearItems() {
+  ClearFragmentBursts();
+  GreenComaPool.state[0] = ItemSlotState::Free;
+  BakudanPool.state[0] = BakudanState::Free;
+  KartTable.barrier[0] = 0;
+  KartTable.frozen[1] = 0;
+  KartTable.turboFrames[0] = 0;
+}
+
+}  // namespace
+
+TEST_F(RaceDrawingGlTest, RacePicturesMatchTheReferences) {
+  const bool update = std::getenv("RACE_PICTURE_UPDATE") != nullptr;
+  const fs::path references = RACE_PICTURE_REFERENCES;
+  const KitHandle plainScene = SceneScreen;
+  for (const PictureScene& scene : kPictureScenes) {
+    SCOPED_TRACE(scene.name);
+    SetRandomSeedForTesting(26);
+    StartRace(scene.time, scene.shadows, scene.cup, scene.course, 12);
+    for (int f = 0; f < 61; ++f) UpdateCourseObjects();  // boxes faded in
+    if (scene.items) PlaceItems();
+    AimHeadLights();
+    SceneScreen = scene.multisampled ? multisampledScene_ : plainScene;
+    SelectDrawTarget(SceneScreen);
+    ClearScreen(nullptr);
+    SetCameraClipDistances(5.0f, 100000.0f);
+    SetChaseCamera(45, 18);
+    DrawRace();
+    SelectDrawTarget(DrawTargetBackBuffer);
+    ClearScreen(nullptr);
+    DrawImage(0, 0, SceneScreen, 0);
+    if (scene.overlay) DrawRaceHudSmall();
+    FlipScreen();
+    SceneScreen = plainScene;
+    if (scene.items) ClearItems();
+
+    const std::string file = std::string(scene.name) + ".png";
+    if (update) {
+      ASSERT_TRUE(SaveBackBufferPngForTesting((references / file).c_str()));
+      continue;
+    }
+    Picture now;
+    int w = 0, h = 0;
+    ASSERT_TRUE(ReadBackBufferForTesting(&w, &h, &now.rgba));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ReadFile(references / file, &bytes)) << "no reference " << file;
+    CpuImage reference;
+    ASSERT_EQ(DecodeImage(bytes.data(), bytes.size(), &reference), 0);
+    ASSERT_EQ(reference.width, kWidth);
+    ASSERT_EQ(reference.height, kHeight);
+    int differing = 0;
+    std::vector<uint8_t> map(now.rgba.size(), 0);
+    for (size_t i = 0; i < now.rgba.size(); i += 4) {
+      int worst = 0;
+      for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(now.rgba[i + c] - reference.rgba[i + c]));
+      map[i + 3] = 255;
+      if (worst > kChannelTolerance) {
+        ++differing;
+        map[i] = 255;
+      }
+    }
+    const double share = double(differing) / double(kWidth * kHeight);
+    EXPECT_LE(share, kDifferingShare) << differing << " pixels differ";
+    if (share > kDifferingShare) {
+      SaveBackBufferPngForTesting((fs::path(RACE_DRAWING_SHOTS) / ("now_" + file)).c_str());
+      stbi_write_png((fs::path(RACE_DRAWING_SHOTS) / ("diff_" + file)).c_str(), kWidth, kHeight, 4, map.data(),
+                     kWidth * 4);
+    }
+  }
 }
