@@ -7,8 +7,11 @@
 // dispatch pointers, so the kit is measured as it is).
 //
 //   race_frame_bench [--frames N] [--repetitions N] [--only 640|1280] [--preset high|low]
-//                    [--data PATH/Data.bin] [--shots FOLDER]
+//                    [--data PATH/Data.bin] [--shots FOLDER] [--finish-each-pass]
 //
+// GL_TIME_ELAPSED on Mesa's software renderer adds up the time its threads spend on each pass,
+// so its shares are of thread time. --finish-each-pass waits for each pass to finish and shares
+// the frame's wall time instead (the waits slow the frame a little).
 // Each measurement runs in a child process of its own, so every one starts from a fresh kit.
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -204,6 +207,7 @@ struct Options {
   int onlyPreset = -1;  // 1 high, 0 low
   std::string data;
   std::string shots;
+  bool finishEachPass = false;  // pass shares by wall time, each pass finished before the next
 };
 
 struct Config {
@@ -288,19 +292,28 @@ int MeasureInChild(const Config& c, const Options& o, int outFd) {
     InstallCallCounters();
     std::fill(gCalls, gCalls + kCallKinds, 0);
     const auto start = std::chrono::steady_clock::now();
+    double passNs[kPassCount] = {};
     for (int p = 0; p < kPassCount; ++p) {
-      glBeginQuery(GL_TIME_ELAPSED, queries[p]);
+      const auto passStart = std::chrono::steady_clock::now();
+      if (!o.finishEachPass) glBeginQuery(GL_TIME_ELAPSED, queries[p]);
       RunPass(static_cast<Pass>(p));
-      glEndQuery(GL_TIME_ELAPSED);
+      if (!o.finishEachPass) glEndQuery(GL_TIME_ELAPSED);
+      if (o.finishEachPass) {
+        glFinish();
+        passNs[p] = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - passStart).count();
+      }
     }
     glFinish();
     const auto end = std::chrono::steady_clock::now();
     if (f < warmUp) continue;
     frameMs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
     for (int p = 0; p < kPassCount; ++p) {
-      GLuint64 ns = 0;
-      glGetQueryObjectui64v(queries[p], GL_QUERY_RESULT, &ns);
-      gpuNs[p] += double(ns);
+      if (!o.finishEachPass) {
+        GLuint64 ns = 0;
+        glGetQueryObjectui64v(queries[p], GL_QUERY_RESULT, &ns);
+        passNs[p] = double(ns);
+      }
+      gpuNs[p] += passNs[p];
     }
     for (int k = 0; k < kCallKinds; ++k) calls[k] += gCalls[k];
     if (!o.shots.empty() && (f == warmUp || f == warmUp + o.frames - 1)) {
@@ -379,6 +392,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
       o->onlyPreset = p == "high" ? 1 : 0;
     } else if (a == "--data" && more) {
       o->data = argv[++i];
+    } else if (a == "--finish-each-pass") {
+      o->finishEachPass = true;
     } else if (a == "--shots" && more) {
       o->shots = fs::absolute(argv[++i]).string();
     } else {
@@ -398,7 +413,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, &o)) {
     std::fprintf(stderr,
                  "usage: race_frame_bench [--frames N] [--repetitions N] [--only 640|1280] [--preset high|low] "
-                 "[--data Data.bin] [--shots FOLDER]\n");
+                 "[--data Data.bin] [--shots FOLDER] [--finish-each-pass]\n");
     return 2;
   }
   if (!fs::exists(o.data)) {
@@ -409,7 +424,8 @@ int main(int argc, char** argv) {
   const Config configs[] = {{640, 360, true}, {640, 360, false}, {1280, 720, true}, {1280, 720, false}};
   std::printf("race frames: Grand Prix, first course, 12 karts, %d frames (countdown, then driving), %d runs each\n",
               o.frames, o.repetitions);
-  std::printf("%-13s %8s %8s %8s | GPU ms and shares:", "size preset", "median", "p95", "mean");
+  std::printf("%-13s %8s %8s %8s | %s:", "size preset", "median", "p95", "mean",
+              o.finishEachPass ? "ms a frame and shares by wall time" : "GL ms a frame and shares by timer query");
   for (const char* name : kPassNames) std::printf(" %s", name);
   std::printf(" | per frame: draws copies clears states uniforms uploads | shadow bake ms\n");
   bool ok = true;

@@ -1,10 +1,13 @@
 // Model drawing: static GPU buffers per model, per-pixel lighting with the default directional
 // light, spot lights and a baked shadow map; opaque meshes first, translucent ones after them.
+// Each mesh is drawn by the program variant its material, the lights and the shadow need.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "gl_state.h"
@@ -21,7 +24,50 @@ constexpr int kMaxShadowMapSize = 2048;
 // Light every surface gets whatever the time of day, so night courses stay readable.
 constexpr float kGlobalAmbient = 0.3f;
 
-const char* kVertexShader = R"(#version 330 core
+// One program per combination of the features a draw needs, chosen on the CPU: the software
+// renderer runs every branch of a shader for every pixel, and a `discard` keeps it from
+// rejecting hidden pixels before shading them.
+enum ProgramFeature : uint32_t {
+  kTextured = 1u << 0,
+  kVertexColour = 1u << 1,
+  kShadowed = 1u << 2,
+  kSpecular = 1u << 3,
+  kDiscard = 1u << 4,   // translucent draws and textures with see-through texels
+  kUnlit = 1u << 5,     // no diffuse colour, texture or specular: ambient and emissive only
+  kFeatureBits = 6,
+};
+constexpr int kProgramVariants = (1 << kFeatureBits) * (kMaxSpotLights + 1);
+
+// Per-draw values every program shares, in one uniform buffer (std140).
+struct FrameBlock {
+  float viewProj[16];
+  float shadowMatrix[16];
+  float eye[4];
+  float lightDir[4];
+  float lightColor[4];  // w: the global ambient
+  float shadowTexel[4];
+  float spotPos[kMaxSpotLights][4];
+  float spotDir[kMaxSpotLights][4];
+  float spotCone[kMaxSpotLights][4];  // cos outer half angle, cos inner half angle, range
+  float spotAtten[kMaxSpotLights][4];
+};
+
+const char* kFrameBlockSource = R"(
+layout(std140) uniform Frame {
+  mat4 uViewProj;
+  mat4 uShadowMatrix;
+  vec4 uEye;
+  vec4 uLightDir;
+  vec4 uLightColor;
+  vec4 uShadowTexel;
+  vec4 uSpotPos[8];
+  vec4 uSpotDir[8];
+  vec4 uSpotCone[8];
+  vec4 uSpotAtten[8];
+};
+)";
+
+const char* kVertexShaderBody = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -29,65 +75,83 @@ layout(location = 3) in vec4 aColor;
 // Row-vector matrices are uploaded as they are, so GLSL sees their transposes: M^T * v.
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
-uniform mat4 uViewProj;
-uniform mat4 uShadowMatrix;
-out vec3 vWorld;
+#ifndef UNLIT
 out vec3 vNormal;
+#endif
+#ifdef WORLD
+out vec3 vWorld;
+#endif
+#ifdef TEXTURED
 out vec2 vUv;
+#endif
+#ifdef VERTEX_COLOUR
 out vec4 vColor;
+#endif
+#ifdef SHADOWED
 out vec3 vShadow;
+#endif
 void main() {
   vec4 world = uModel * vec4(aPos, 1.0);
-  vWorld = world.xyz;
+#ifndef UNLIT
   vNormal = uNormalMatrix * aNormal;
+#endif
+#ifdef WORLD
+  vWorld = world.xyz;
+#endif
+#ifdef TEXTURED
   vUv = aUv;
+#endif
+#ifdef VERTEX_COLOUR
   vColor = aColor;
+#endif
+#ifdef SHADOWED
   vShadow = (uShadowMatrix * world).xyz;
+#endif
   gl_Position = uViewProj * world;
 }
 )";
 
-const char* kFragmentShader = R"(#version 330 core
-in vec3 vWorld;
+const char* kFragmentShaderBody = R"(
+#ifndef UNLIT
 in vec3 vNormal;
+#endif
+#ifdef WORLD
+in vec3 vWorld;
+#endif
+#ifdef TEXTURED
 in vec2 vUv;
+uniform sampler2D uTexture;
+#endif
+#ifdef VERTEX_COLOUR
 in vec4 vColor;
+#endif
+#ifdef SHADOWED
 in vec3 vShadow;
+uniform sampler2DShadow uShadowMap;
+#endif
 uniform vec4 uDiffuse;
 uniform vec3 uAmbient;
 uniform vec3 uSpecular;
 uniform float uPower;
 uniform vec3 uEmissive;
-uniform int uUseVertexColor;
-uniform int uUseTexture;
-uniform sampler2D uTexture;
 uniform float uOpacity;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform float uGlobalAmbient;
-uniform vec3 uEye;
-uniform int uSpotCount;
-uniform vec3 uSpotPos[8];
-uniform vec3 uSpotDir[8];
-uniform vec4 uSpotCone[8];   // cos outer half angle, cos inner half angle, range
-uniform vec3 uSpotAtten[8];
-uniform int uUseShadow;
-uniform sampler2DShadow uShadowMap;
-uniform vec2 uShadowTexel;
 out vec4 fragColor;
 
+#ifdef SHADOWED
 float ShadowLight() {
   vec3 p = vShadow;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   // Four filtered lookups half a texel apart: a soft edge over two texels.
   float z = p.z - 0.0005;
-  vec2 d = uShadowTexel * 0.5;
+  vec2 d = uShadowTexel.xy * 0.5;
   return 0.25 * (texture(uShadowMap, vec3(p.xy + vec2(-d.x, -d.y), z)) +
                  texture(uShadowMap, vec3(p.xy + vec2(d.x, -d.y), z)) +
                  texture(uShadowMap, vec3(p.xy + vec2(-d.x, d.y), z)) +
                  texture(uShadowMap, vec3(p.xy + vec2(d.x, d.y), z)));
 }
+#endif
 
+#if SPOT_COUNT > 0
 // Light of one spot light: full cone angles given as cosines of their halves, attenuation
 // 1 / (a0 + a1 d + a2 d^2) with the denominator kept above zero, nothing beyond the range.
 float Spot(vec3 position, vec3 direction, vec4 cone, vec3 atten, vec3 n) {
@@ -98,33 +162,52 @@ float Spot(vec3 position, vec3 direction, vec4 cone, vec3 atten, vec3 n) {
   float attenuation = 1.0 / max(atten.x + atten.y * dist + atten.z * dist * dist, 1e-4);
   return dist <= cone.z ? max(dot(n, l), 0.0) * inCone * attenuation : 0.0;
 }
+#endif
 
 void main() {
-  vec4 base = uUseVertexColor != 0 ? vColor : uDiffuse;
-  if (uUseTexture != 0) base *= texture(uTexture, vUv);
-  float alpha = base.a * uOpacity;
+#ifdef UNLIT
+  // The lit terms all carry a zero factor here.
+  float alpha = uDiffuse.a * uOpacity;
+#ifdef DISCARD
   if (alpha < 0.004) discard;
+#endif
+  vec3 color = uAmbient * uLightColor.w + uEmissive;
+#else
+#ifdef VERTEX_COLOUR
+  vec4 base = vColor;
+#else
+  vec4 base = uDiffuse;
+#endif
+#ifdef TEXTURED
+  base *= texture(uTexture, vUv);
+#endif
+  float alpha = base.a * uOpacity;
+#ifdef DISCARD
+  if (alpha < 0.004) discard;
+#endif
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
-  vec3 toLight = -uLightDir;
+  vec3 toLight = -uLightDir.xyz;
   float ndl = max(dot(n, toLight), 0.0);
-  float lit = uUseShadow != 0 ? ShadowLight() : 1.0;
-  vec3 light = uLightColor * (ndl * lit);
+#ifdef SHADOWED
+  float lit = ShadowLight();
+#else
+  float lit = 1.0;
+#endif
+  vec3 light = uLightColor.rgb * (ndl * lit);
   vec3 specular = vec3(0.0);
-  if (uPower > 0.0 && ndl > 0.0) {
-    vec3 h = normalize(toLight + normalize(uEye - vWorld));
-    specular = uSpecular * uLightColor * (pow(max(dot(n, h), 0.0), uPower) * lit);
+#ifdef SPECULAR
+  if (ndl > 0.0) {
+    vec3 h = normalize(toLight + normalize(uEye.xyz - vWorld));
+    specular = uSpecular * uLightColor.rgb * (pow(max(dot(n, h), 0.0), uPower) * lit);
   }
-  // Constant indices: each light's uniforms are read directly, not gathered per pixel.
-  if (uSpotCount > 0) light += Spot(uSpotPos[0], uSpotDir[0], uSpotCone[0], uSpotAtten[0], n);
-  if (uSpotCount > 1) light += Spot(uSpotPos[1], uSpotDir[1], uSpotCone[1], uSpotAtten[1], n);
-  if (uSpotCount > 2) light += Spot(uSpotPos[2], uSpotDir[2], uSpotCone[2], uSpotAtten[2], n);
-  if (uSpotCount > 3) light += Spot(uSpotPos[3], uSpotDir[3], uSpotCone[3], uSpotAtten[3], n);
-  if (uSpotCount > 4) light += Spot(uSpotPos[4], uSpotDir[4], uSpotCone[4], uSpotAtten[4], n);
-  if (uSpotCount > 5) light += Spot(uSpotPos[5], uSpotDir[5], uSpotCone[5], uSpotAtten[5], n);
-  if (uSpotCount > 6) light += Spot(uSpotPos[6], uSpotDir[6], uSpotCone[6], uSpotAtten[6], n);
-  if (uSpotCount > 7) light += Spot(uSpotPos[7], uSpotDir[7], uSpotCone[7], uSpotAtten[7], n);
-  vec3 color = base.rgb * (vec3(uGlobalAmbient) + light) + uAmbient * uGlobalAmbient + specular + uEmissive;
+#endif
+#if SPOT_COUNT > 0
+  for (int i = 0; i < SPOT_COUNT; ++i)
+    light += Spot(uSpotPos[i].xyz, uSpotDir[i].xyz, uSpotCone[i], uSpotAtten[i].xyz, n);
+#endif
+  vec3 color = base.rgb * (vec3(uLightColor.w) + light) + uAmbient * uLightColor.w + specular + uEmissive;
+#endif
   fragColor = vec4(min(color, vec3(1.0)), alpha);
 }
 )";
@@ -164,6 +247,7 @@ struct ModelGpu {
   uint64_t contextGeneration = 0;
   GLuint vbo = 0, ibo = 0;
   std::vector<GLuint> textures;
+  std::vector<bool> clearTexels;  // by texture: a texel an opaque draw must drop (alpha 1/255 or less)
   std::vector<GpuMesh> meshes;
   std::vector<GpuFrame> frames;
   ~ModelGpu() {
@@ -196,21 +280,25 @@ struct ShadowMapObject : KitObject {
   bool Usable() const { return texture != 0 && contextGeneration == GetGlContextGeneration() && IsGlReady(); }
 };
 
-struct MainUniforms {
-  GLint model, normalMatrix, viewProj, shadowMatrix;
-  GLint diffuse, ambient, specular, power, emissive, useVertexColor, useTexture, opacity;
-  GLint lightDir, lightColor, globalAmbient, eye;
-  GLint spotCount, spotPos, spotDir, spotCone, spotAtten;
-  GLint useShadow, shadowTexel;
+struct MeshProgram {
+  GLuint program = 0;
+  bool failed = false;
+  GLint model = -1, normalMatrix = -1, opacity = -1;
+  GLint diffuse = -1, ambient = -1, specular = -1, power = -1, emissive = -1;
+  uint64_t modelSerial = 0;  // the model uniforms it holds
 };
 
 struct Renderer {
   uint64_t contextGeneration = 0;
   bool ready = false;
-  GLuint program = 0, depthProgram = 0;
+  GLuint depthProgram = 0;
   GLuint vao = 0;
+  GLuint frameBuffer = 0;  // uniform buffer of the FrameBlock
+  FrameBlock frame{};      // what it holds
+  bool frameUploaded = false;
   GLuint samplers[2][3][3] = {};  // filter, address u, address v
-  MainUniforms u{};
+  MeshProgram programs[kProgramVariants];
+  uint64_t modelSerial = 0;
   GLint depthModel = -1, depthViewProj = -1;
 };
 
@@ -232,6 +320,58 @@ bool Normalized(Vector3 v, Vector3* out) {
   return true;
 }
 
+// The key of a variant: its features and its number of spot lights.
+int VariantIndex(uint32_t features, int spots) { return spots * (1 << kFeatureBits) + int(features); }
+
+std::string VariantDefines(uint32_t features, int spots) {
+  std::string d = "#version 330 core\n";
+  if (features & kUnlit) {
+    d += "#define UNLIT\n";
+  } else {
+    if (features & kTextured) d += "#define TEXTURED\n";
+    if (features & kVertexColour) d += "#define VERTEX_COLOUR\n";
+    if (features & kShadowed) d += "#define SHADOWED\n";
+    if (features & kSpecular) d += "#define SPECULAR\n";
+    if ((features & kSpecular) || spots > 0) d += "#define WORLD\n";
+  }
+  if (features & kDiscard) d += "#define DISCARD\n";
+  d += "#define SPOT_COUNT " + std::to_string(spots) + "\n";
+  return d + kFrameBlockSource;
+}
+
+// The variant's program, compiled at its first use; null when it does not compile.
+MeshProgram* FindProgram(uint32_t features, int spots) {
+  if (features & kUnlit) {
+    features &= kUnlit | kDiscard;
+    spots = 0;
+  }
+  MeshProgram& v = gRenderer.programs[VariantIndex(features, spots)];
+  if (v.program) return &v;
+  if (v.failed) return nullptr;
+  const std::string defines = VariantDefines(features, spots);
+  v.program = CompileGlProgram((defines + kVertexShaderBody).c_str(), (defines + kFragmentShaderBody).c_str());
+  if (!v.program) {
+    v.failed = true;
+    return nullptr;
+  }
+  const GLuint p = v.program;
+  auto loc = [p](const char* name) { return glGetUniformLocation(p, name); };
+  v.model = loc("uModel");
+  v.normalMatrix = loc("uNormalMatrix");
+  v.opacity = loc("uOpacity");
+  v.diffuse = loc("uDiffuse");
+  v.ambient = loc("uAmbient");
+  v.specular = loc("uSpecular");
+  v.power = loc("uPower");
+  v.emissive = loc("uEmissive");
+  const GLuint block = glGetUniformBlockIndex(p, "Frame");
+  if (block != GL_INVALID_INDEX) glUniformBlockBinding(p, block, 0);
+  glUseProgram(p);
+  glUniform1i(loc("uTexture"), 0);
+  glUniform1i(loc("uShadowMap"), 1);
+  return &v;
+}
+
 bool StartRenderer() {
   const uint64_t generation = GetGlContextGeneration();
   if (gRenderer.ready && gRenderer.contextGeneration == generation) return true;
@@ -239,45 +379,21 @@ bool StartRenderer() {
   gRenderer = Renderer{};
   gShadowPass.reset();
   if (!IsGlReady()) return false;
-  gRenderer.program = CompileGlProgram(kVertexShader, kFragmentShader);
   gRenderer.depthProgram = CompileGlProgram(kDepthVertexShader, kDepthFragmentShader);
-  if (!gRenderer.program || !gRenderer.depthProgram) {
-    if (gRenderer.program) glDeleteProgram(gRenderer.program);
+  // The plainest variant stands for all: without it nothing is drawn.
+  if (!gRenderer.depthProgram || !FindProgram(0, 0)) {
     if (gRenderer.depthProgram) glDeleteProgram(gRenderer.depthProgram);
+    for (MeshProgram& v : gRenderer.programs)
+      if (v.program) glDeleteProgram(v.program);
     gRenderer = Renderer{};
     return false;
   }
-  GLuint p = gRenderer.program;
-  auto loc = [p](const char* name) { return glGetUniformLocation(p, name); };
-  MainUniforms& u = gRenderer.u;
-  u.model = loc("uModel");
-  u.normalMatrix = loc("uNormalMatrix");
-  u.viewProj = loc("uViewProj");
-  u.shadowMatrix = loc("uShadowMatrix");
-  u.diffuse = loc("uDiffuse");
-  u.ambient = loc("uAmbient");
-  u.specular = loc("uSpecular");
-  u.power = loc("uPower");
-  u.emissive = loc("uEmissive");
-  u.useVertexColor = loc("uUseVertexColor");
-  u.useTexture = loc("uUseTexture");
-  u.opacity = loc("uOpacity");
-  u.lightDir = loc("uLightDir");
-  u.lightColor = loc("uLightColor");
-  u.globalAmbient = loc("uGlobalAmbient");
-  u.eye = loc("uEye");
-  u.spotCount = loc("uSpotCount");
-  u.spotPos = loc("uSpotPos");
-  u.spotDir = loc("uSpotDir");
-  u.spotCone = loc("uSpotCone");
-  u.spotAtten = loc("uSpotAtten");
-  u.useShadow = loc("uUseShadow");
-  u.shadowTexel = loc("uShadowTexel");
-  glUseProgram(p);
-  glUniform1i(loc("uTexture"), 0);
-  glUniform1i(loc("uShadowMap"), 1);
   gRenderer.depthModel = glGetUniformLocation(gRenderer.depthProgram, "uModel");
   gRenderer.depthViewProj = glGetUniformLocation(gRenderer.depthProgram, "uViewProj");
+  glGenBuffers(1, &gRenderer.frameBuffer);
+  glBindBuffer(GL_UNIFORM_BUFFER, gRenderer.frameBuffer);
+  glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
+  glBindBuffer(GL_UNIFORM_BUFFER, 0);
 
   glGenVertexArrays(1, &gRenderer.vao);
   glGenSamplers(18, &gRenderer.samplers[0][0][0]);
@@ -355,6 +471,7 @@ std::shared_ptr<ModelGpu> BuildModelGpu(const ModelGeometry& g) {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 
   gpu->textures.assign(g.textures.size(), 0);
+  gpu->clearTexels.assign(g.textures.size(), false);
   for (size_t i = 0; i < g.textures.size(); ++i) {
     const CpuImage* img = g.textures[i].image.get();
     if (!img || img->width <= 0 || img->height <= 0 ||
@@ -368,6 +485,8 @@ std::shared_ptr<ModelGpu> BuildModelGpu(const ModelGeometry& g) {
                  img->rgba.data());
     glGenerateMipmap(GL_TEXTURE_2D);
     gpu->textures[i] = t;
+    // A filtered alpha can fall below the opaque draws' cut-off only near such a texel.
+    for (size_t a = 3; a < img->rgba.size() && !gpu->clearTexels[i]; a += 4) gpu->clearTexels[i] = img->rgba[a] <= 1;
   }
   glBindTexture(GL_TEXTURE_2D, 0);
   return gpu;
@@ -439,9 +558,14 @@ Matrix4 FitLight(Vector3 direction, Vector3 lo, Vector3 hi) {
 struct DrawContext {
   bool shadowPass = false;
   Matrix4 viewProj;
+  int spotCount = 0;
+  bool shadowed = false;    // a drawn shadow map is attached
+  bool lightOn = false;     // the default light has a colour
 };
 
-// Sets the per-draw uniforms; false when nothing can be drawn.
+void CopyMatrix(const Matrix4& m, float out[16]) { std::memcpy(out, &m.m[0][0], sizeof(float) * 16); }
+
+// Sets the per-draw state; false when nothing can be drawn.
 bool BeginDraw(DrawContext* ctx) {
   if (!StartRenderer() || !IsDraw2DReady()) return false;
   FlushDraw2D();
@@ -467,15 +591,20 @@ bool BeginDraw(DrawContext* ctx) {
   }
   const CameraMatrices& cam = GetCameraMatrices();
   ctx->viewProj = cam.viewProjection;
-  const MainUniforms& u = gRenderer.u;
-  glUseProgram(gRenderer.program);
-  glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, &cam.viewProjection.m[0][0]);
-  glUniform3f(u.eye, cam.position.x, cam.position.y, cam.position.z);
-  glUniform3f(u.lightDir, gLightDirection.x, gLightDirection.y, gLightDirection.z);
-  glUniform3f(u.lightColor, gLightDiffuse.r, gLightDiffuse.g, gLightDiffuse.b);
-  glUniform1f(u.globalAmbient, kGlobalAmbient);
+  FrameBlock f{};
+  CopyMatrix(cam.viewProjection, f.viewProj);
+  f.eye[0] = cam.position.x;
+  f.eye[1] = cam.position.y;
+  f.eye[2] = cam.position.z;
+  f.lightDir[0] = gLightDirection.x;
+  f.lightDir[1] = gLightDirection.y;
+  f.lightDir[2] = gLightDirection.z;
+  f.lightColor[0] = gLightDiffuse.r;
+  f.lightColor[1] = gLightDiffuse.g;
+  f.lightColor[2] = gLightDiffuse.b;
+  f.lightColor[3] = kGlobalAmbient;
+  ctx->lightOn = gLightDiffuse.r != 0 || gLightDiffuse.g != 0 || gLightDiffuse.b != 0;
 
-  float pos[kMaxSpotLights * 3], dir[kMaxSpotLights * 3], cone[kMaxSpotLights * 4], att[kMaxSpotLights * 3];
   int count = 0;
   for (size_t i = 0; i < gSpotLights.size();) {
     auto light = gSpotLights[i].lock();
@@ -485,31 +614,24 @@ bool BeginDraw(DrawContext* ctx) {
     }
     ++i;
     if (!light->enabled || count == kMaxSpotLights) continue;
-    pos[count * 3] = light->position.x;
-    pos[count * 3 + 1] = light->position.y;
-    pos[count * 3 + 2] = light->position.z;
-    dir[count * 3] = light->direction.x;
-    dir[count * 3 + 1] = light->direction.y;
-    dir[count * 3 + 2] = light->direction.z;
-    cone[count * 4] = light->cosOuter;
-    cone[count * 4 + 1] = light->cosInner;
-    cone[count * 4 + 2] = light->range;
-    cone[count * 4 + 3] = 0;
-    std::copy(light->atten, light->atten + 3, &att[count * 3]);
+    f.spotPos[count][0] = light->position.x;
+    f.spotPos[count][1] = light->position.y;
+    f.spotPos[count][2] = light->position.z;
+    f.spotDir[count][0] = light->direction.x;
+    f.spotDir[count][1] = light->direction.y;
+    f.spotDir[count][2] = light->direction.z;
+    f.spotCone[count][0] = light->cosOuter;
+    f.spotCone[count][1] = light->cosInner;
+    f.spotCone[count][2] = light->range;
+    std::copy(light->atten, light->atten + 3, f.spotAtten[count]);
     ++count;
   }
-  glUniform1i(u.spotCount, count);
-  if (count > 0) {
-    glUniform3fv(u.spotPos, count, pos);
-    glUniform3fv(u.spotDir, count, dir);
-    glUniform4fv(u.spotCone, count, cone);
-    glUniform3fv(u.spotAtten, count, att);
-  }
+  ctx->spotCount = count;
 
   auto map = gAttachedShadowMap != -1 ? FindKitObjectAs<ShadowMapObject>(gAttachedShadowMap, HandleKind::ShadowMap)
                                       : nullptr;
   const bool useShadow = map && map->Usable() && map->drawn;
-  glUniform1i(u.useShadow, useShadow ? 1 : 0);
+  ctx->shadowed = useShadow;
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, useShadow ? map->texture : 0);
   glActiveTexture(GL_TEXTURE0);
@@ -517,9 +639,16 @@ bool BeginDraw(DrawContext* ctx) {
     // Lookups land in 0..1 texture space.
     Matrix4 bias = MakeScaleMatrix({0.5f, 0.5f, 0.5f});
     bias.m[3][0] = bias.m[3][1] = bias.m[3][2] = 0.5f;
-    Matrix4 s = Multiply4(map->lightViewProjection, bias);
-    glUniformMatrix4fv(u.shadowMatrix, 1, GL_FALSE, &s.m[0][0]);
-    glUniform2f(u.shadowTexel, 1.0f / float(map->width), 1.0f / float(map->height));
+    CopyMatrix(Multiply4(map->lightViewProjection, bias), f.shadowMatrix);
+    f.shadowTexel[0] = 1.0f / float(map->width);
+    f.shadowTexel[1] = 1.0f / float(map->height);
+  }
+  glBindBufferBase(GL_UNIFORM_BUFFER, 0, gRenderer.frameBuffer);
+  if (!gRenderer.frameUploaded || std::memcmp(&f, &gRenderer.frame, sizeof f) != 0) {
+    glBindBuffer(GL_UNIFORM_BUFFER, gRenderer.frameBuffer);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof f, &f);
+    gRenderer.frame = f;
+    gRenderer.frameUploaded = true;
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
   return true;
@@ -547,7 +676,6 @@ void DrawMeshes(const ModelObject& obj, const ModelGpu& gpu, const DrawContext& 
   const Matrix4 transform = ComputeModelTransform(st);
   const int firstFrame = onlyFrame >= 0 ? onlyFrame : 0;
   const int endFrame = onlyFrame >= 0 ? onlyFrame + 1 : int(gpu.frames.size());
-  const MainUniforms& u = gRenderer.u;
 
   if (ctx.shadowPass) {
     for (int fi = firstFrame; fi < endFrame; ++fi) {
@@ -570,9 +698,10 @@ void DrawMeshes(const ModelObject& obj, const ModelGpu& gpu, const DrawContext& 
     return;
   }
 
-  glUniform1f(u.opacity, st.opacity);
-  glUniform1i(u.useVertexColor, st.useVertexDiffuse ? 1 : 0);
   const bool wholeModelTranslucent = st.opacity < 1;
+  MeshProgram* bound = nullptr;
+  float model[16], normal[9];
+  int cull = -1;  // culling as last set: 0 off, 1 back faces
   // Pass 0 draws the opaque meshes, pass 1 the translucent ones over them.
   for (int pass = 0; pass < 2; ++pass) {
     bool passSetUp = false;
@@ -589,6 +718,26 @@ void DrawMeshes(const ModelObject& obj, const ModelGpu& gpu, const DrawContext& 
         const bool translucent = wholeModelTranslucent || mat.translucent ||
                                  (st.useVertexDiffuse ? m.vertexAlphaBelowOne : mat.diffuse.a < 1);
         if (translucent != (pass == 1)) continue;
+        GLuint texture = 0;
+        bool clearTexels = false;
+        if (mat.diffuseTexture >= 0 && size_t(mat.diffuseTexture) < gpu.textures.size()) {
+          texture = gpu.textures[size_t(mat.diffuseTexture)];
+          clearTexels = gpu.clearTexels[size_t(mat.diffuseTexture)];
+        }
+        // Features whose terms are zero for this mesh are left out of its program.
+        const bool specular = mat.power > 0 && ctx.lightOn &&
+                              (mat.specular.r != 0 || mat.specular.g != 0 || mat.specular.b != 0);
+        const bool unlit = !texture && !st.useVertexDiffuse && !specular && mat.diffuse.r == 0 &&
+                           mat.diffuse.g == 0 && mat.diffuse.b == 0;
+        uint32_t features = 0;
+        if (texture) features |= kTextured;
+        if (st.useVertexDiffuse) features |= kVertexColour;
+        if (ctx.shadowed && ctx.lightOn) features |= kShadowed;
+        if (specular) features |= kSpecular;
+        if (translucent || (texture && clearTexels)) features |= kDiscard;
+        if (unlit) features |= kUnlit;
+        MeshProgram* program = FindProgram(features, ctx.spotCount);
+        if (!program) continue;
         if (!passSetUp) {
           if (pass == 0) {
             glDisable(GL_BLEND);
@@ -601,38 +750,50 @@ void DrawMeshes(const ModelObject& obj, const ModelGpu& gpu, const DrawContext& 
           passSetUp = true;
         }
         if (!frameSetUp) {
-          Matrix4 model = Multiply4(frame.worldMatrix, transform);
-          float normal[9];
-          NormalMatrix(model, normal);
-          glUniformMatrix4fv(u.model, 1, GL_FALSE, &model.m[0][0]);
-          glUniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, normal);
+          const Matrix4 m4 = Multiply4(frame.worldMatrix, transform);
+          CopyMatrix(m4, model);
+          NormalMatrix(m4, normal);
+          ++gRenderer.modelSerial;
           // A mirroring transform (negative scale) turns the winding over.
-          glFrontFace(Determinant3(model) < 0 ? GL_CCW : GL_CW);
+          glFrontFace(Determinant3(m4) < 0 ? GL_CCW : GL_CW);
           frameSetUp = true;
         }
-        if (mat.doubleSided) {
-          glDisable(GL_CULL_FACE);
-        } else {
-          glEnable(GL_CULL_FACE);
-          glCullFace(GL_BACK);
+        if (program != bound) {
+          glUseProgram(program->program);
+          bound = program;
         }
-        glUniform4f(u.diffuse, mat.diffuse.r, mat.diffuse.g, mat.diffuse.b, mat.diffuse.a);
-        glUniform3f(u.ambient, mat.ambient.r, mat.ambient.g, mat.ambient.b);
-        glUniform3f(u.specular, mat.specular.r, mat.specular.g, mat.specular.b);
-        glUniform1f(u.power, mat.power);
+        if (program->modelSerial != gRenderer.modelSerial) {
+          glUniformMatrix4fv(program->model, 1, GL_FALSE, model);
+          if (program->normalMatrix >= 0) glUniformMatrix3fv(program->normalMatrix, 1, GL_FALSE, normal);
+          glUniform1f(program->opacity, st.opacity);
+          program->modelSerial = gRenderer.modelSerial;
+        }
+        const int wantCull = mat.doubleSided ? 0 : 1;
+        if (wantCull != cull) {
+          if (wantCull == 0) {
+            glDisable(GL_CULL_FACE);
+          } else {
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
+          }
+          cull = wantCull;
+        }
+        glUniform4f(program->diffuse, mat.diffuse.r, mat.diffuse.g, mat.diffuse.b, mat.diffuse.a);
+        glUniform3f(program->ambient, mat.ambient.r, mat.ambient.g, mat.ambient.b);
+        if (program->specular >= 0) {
+          glUniform3f(program->specular, mat.specular.r, mat.specular.g, mat.specular.b);
+          glUniform1f(program->power, mat.power);
+        }
         auto over = st.emissive.find(m.material);
         const FloatColor e = over != st.emissive.end() ? over->second : mat.emissive;
-        glUniform3f(u.emissive, e.r, e.g, e.b);
-        GLuint texture = 0;
-        if (mat.diffuseTexture >= 0 && size_t(mat.diffuseTexture) < gpu.textures.size()) {
+        glUniform3f(program->emissive, e.r, e.g, e.b);
+        if (texture) {
           const ModelTexture& t = g.textures[size_t(mat.diffuseTexture)];
-          texture = gpu.textures[size_t(mat.diffuseTexture)];
           const int filter = st.textureFilter >= 0 ? st.textureFilter : t.filter;
           glBindSampler(0, gRenderer.samplers[filter ? 1 : 0][std::clamp(t.addressU, 0, 2)]
                                              [std::clamp(t.addressV, 0, 2)]);
+          glBindTexture(GL_TEXTURE_2D, texture);
         }
-        glUniform1i(u.useTexture, texture ? 1 : 0);
-        glBindTexture(GL_TEXTURE_2D, texture);
         glDrawElementsBaseVertex(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, (void*)m.indexOffset, m.baseVertex);
       }
     }
