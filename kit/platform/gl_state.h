@@ -20,6 +20,8 @@ SDL_Window* GetKitSdlWindow();
 uint64_t GetGlContextGeneration();  // grows with every new context; GL names of older ones are dead
 int GetScreenWidth();             // ScreenSize set by SetScreenMode
 int GetScreenHeight();
+// The size of the surface GL draws into (drawn_surface.cpp): what the picture is fitted to.
+void GetDrawnSurfaceSize(SDL_Window* window, int* width, int* height);
 
 // --- Images and draw targets (draw2d.cpp) ---
 // A picture in GL: a loaded image, an off-screen image or the back buffer.

@@ -341,7 +341,7 @@ int FlipScreen() {
   RunMainThreadQueue();
   DeleteQueuedGlNames();
   int dw = 0, dh = 0;
-  SDL_GL_GetDrawableSize(gWin.window, &dw, &dh);
+  GetDrawnSurfaceSize(gWin.window, &dw, &dh);
   PresentBackBuffer(dw, dh);
   SDL_GL_SwapWindow(gWin.window);
   RebindDrawTargetAfterPresent();

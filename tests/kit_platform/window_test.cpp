@@ -104,6 +104,57 @@ TEST_F(Window, ResetReturnsToAFreshProcess) {
   EXPECT_EQ(ProcessWindowMessages(), 0);
 }
 
+// The picture on the window's own surface, fitted to the size that surface really has. Under the
+// offscreen driver a surface keeps the size it was made with, while SDL takes the display's size
+// (1024 x 768) the moment full screen is asked for: the case of a window manager that refuses or
+// delays full screen.
+class FullScreenFit : public KitFolderTest<64, 36> {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(EnterOwnFolder()); }
+};
+
+TEST_F(FullScreenFit, PictureIsWholeAndLetterboxedOnTheSurfaceDrawnTo) {
+  struct Rect { int x, y, w, h; };
+  struct Case {
+    const char* name;
+    bool createdFullScreen;
+    int surfaceW, surfaceH;
+    Rect picture;  // where the 64 x 36 picture must land, rows from the top
+  } cases[] = {
+      {"made in a window, full screen asked for", false, 64, 36, {0, 0, 64, 36}},
+      {"made full screen, window asked for", true, 1024, 768, {0, 96, 1024, 576}},
+  };
+  const uint32_t quadrant[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};  // TL, TR, BL, BR
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetScreenMode(kW, kH, 32, 60);
+    ChangeWindowMode(c.createdFullScreen ? 0 : 1);
+    ASSERT_EQ(InitializeKit(), 0);
+    ChangeWindowMode(c.createdFullScreen ? 1 : 0);
+    for (int q = 0; q < 4; ++q) {
+      const int x = (q % 2) * kW / 2, y = (q / 2) * kH / 2;
+      FillRectangle(x, y, x + kW / 2, y + kH / 2, MakeColor(quadrant[q] >> 16, (quadrant[q] >> 8) & 255, quadrant[q] & 255));
+    }
+    ASSERT_EQ(FlipScreen(), 0);
+    std::vector<uint8_t> shown(size_t(c.surfaceW) * c.surfaceH * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadPixels(0, 0, c.surfaceW, c.surfaceH, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    auto at = [&](int x, int y) {  // y from the top
+      const uint8_t* p = &shown[(size_t(c.surfaceH - 1 - y) * c.surfaceW + x) * 4];
+      return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    };
+    const Rect& r = c.picture;
+    for (int q = 0; q < 4; ++q)
+      EXPECT_EQ(at(r.x + r.w / 4 + (q % 2) * r.w / 2, r.y + r.h / 4 + (q / 2) * r.h / 2), quadrant[q]) << q;
+    if (r.y > 0) {  // black bars above and below
+      EXPECT_EQ(at(c.surfaceW / 2, r.y / 2), 0u);
+      EXPECT_EQ(at(c.surfaceW / 2, c.surfaceH - 1 - r.y / 2), 0u);
+    }
+    ShutDownKit();
+  }
+}
+
 TEST(MessageBox, DrawnWithTheJapaneseFont) {
   // Real glyphs, not empty boxes: each line of text puts dark ink across its width.
   CpuImage shown;
