@@ -62,8 +62,9 @@ int WinMain(void*, void*, char*, int) {
     return -1;
   }
 
-  // Cancel and close end the process inside the procedure.
-  DialogBoxParamW(SettingsDialogResource, nullptr, SettingsDialogProc, 0);
+  // Cancel and close end the process inside the procedure. -1: the dialog could not be shown
+  // (no display, for one; the kit wrote why), which is a failure, not a cancel.
+  if (DialogBoxParamW(SettingsDialogResource, nullptr, SettingsDialogProc, 0) == -1) return -1;
 
   SetLogOutput(0);
   const bool large = GameSettings.resolution == static_cast<int32_t>(ScreenResolution::Large);

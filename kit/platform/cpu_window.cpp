@@ -4,27 +4,64 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
+
+namespace {
+
+bool IsHeadlessDriver(const char* driver) {
+  return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+// True when the comma-separated list names the driver.
+bool NamesDriver(const char* list, const char* driver) {
+  const size_t n = std::strlen(driver);
+  for (const char* p = list; p && *p;) {
+    const char* end = std::strchr(p, ',');
+    const size_t len = end ? size_t(end - p) : std::strlen(p);
+    if (len == n && SDL_strncasecmp(p, driver, n) == 0) return true;
+    p = end ? end + 1 : nullptr;
+  }
+  return false;
+}
+
+}  // namespace
 
 bool CanShowInteractiveWindows() {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver) driver = SDL_getenv("SDL_VIDEODRIVER");
-  if (!driver) return true;
-  return std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+  return !driver || !IsHeadlessDriver(driver);
+}
+
+bool StartSdlVideo() {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && IsHeadlessDriver(driver) && !NamesDriver(SDL_GetHint(SDL_HINT_VIDEODRIVER), driver)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    const char* display = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    SDL_SetError("no display could be opened (DISPLAY is %s, WAYLAND_DISPLAY is %s)",
+                 display && *display ? display : "not set", wayland && *wayland ? wayland : "not set");
+    return false;
+  }
+  return true;
 }
 
 bool CpuWindow::Open(const char* title, int width, int height) {
   Close();
   if (!SDL_WasInit(SDL_INIT_VIDEO)) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+    if (!StartSdlVideo()) return false;
     startedVideo_ = true;
   }
   // A plain software surface: a GL-backed one would take the kit's context away.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, 0);
   if (!window_) {
+    std::string cause = SDL_GetError();  // Close may set another
     Close();
+    SDL_SetError("%s", cause.c_str());
     return false;
   }
+  id_ = SDL_GetWindowID(window_);
   canvas_.width = width;
   canvas_.height = height;
   canvas_.rgba.assign(size_t(width) * height * 4, 255);
@@ -36,10 +73,20 @@ void CpuWindow::Close() {
   if (window_) {
     SDL_DestroyWindow(window_);
     window_ = nullptr;
+    id_ = 0;
   }
   if (startedVideo_) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     startedVideo_ = false;
+  }
+}
+
+bool CpuWindow::NextEvent(SDL_Event* event) {
+  const bool interactive = CanShowInteractiveWindows();
+  for (;;) {
+    if (!window_ || SDL_GetWindowFromID(id_) != window_) return false;
+    if (!interactive) return SDL_PollEvent(event) == 1;
+    if (SDL_WaitEventTimeout(event, 200)) return true;
   }
 }
 

@@ -15,20 +15,30 @@ class CpuWindow {
   CpuWindow(const CpuWindow&) = delete;
   CpuWindow& operator=(const CpuWindow&) = delete;
 
+  // False when no window could be made; SDL_GetError says why.
   bool Open(const char* title, int width, int height);
   void Close();
   void Present();
-  Uint32 Id() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+  Uint32 Id() const { return window_ ? id_ : 0; }
   CpuImage& Canvas() { return canvas_; }
+  // The program's next event while this window is up. False when the window is gone, or nobody
+  // can answer: the offscreen or dummy driver with nothing queued (tests queue theirs first).
+  bool NextEvent(SDL_Event* event);
 
  private:
   SDL_Window* window_ = nullptr;
+  Uint32 id_ = 0;
   bool startedVideo_ = false;
   CpuImage canvas_;
 };
 
 // True when a person can answer the window (not the offscreen or dummy video driver).
 bool CanShowInteractiveWindows();
+
+// Starts SDL's video and events (paired with SDL_QuitSubSystem). Without a display SDL falls back
+// to its offscreen driver, whose windows nobody sees or answers: that fails here unless the
+// driver was asked for by name (SDL_VIDEODRIVER, as the tests do).
+bool StartSdlVideo();
 
 // CPU drawing helpers for these windows; colours 0x00RRGGBB.
 void FillCanvasRect(CpuImage& img, int x1, int y1, int x2, int y2, PackedColor color);

@@ -1,6 +1,7 @@
 #include "dialog_runner.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "cpu_window.h"
@@ -290,20 +291,18 @@ void PaintDialog(const DialogWindow& dialog, int focusIndex, CpuImage* out) {
 
 intptr_t RunDialogInteractively(DialogWindow* dialog) {
   if (!dialog || !dialog->layout) return -1;
-  const bool interactive = CanShowInteractiveWindows();
   CpuWindow win;
   const char* title = dialog->layout->title ? dialog->layout->title : "";
-  if (!win.Open(title, dialog->layout->width * kScale, dialog->layout->height * kScale)) return -1;
+  if (!win.Open(title, dialog->layout->width * kScale, dialog->layout->height * kScale)) {
+    std::fprintf(stderr, "kit: cannot open the dialog \"%s\": %s\n", title, SDL_GetError());
+    return -1;
+  }
   Runner r(dialog);
   r.Paint(win.Canvas());
   win.Present();
   while (!dialog->ended) {
     SDL_Event e;
-    if (interactive) {
-      if (!SDL_WaitEventTimeout(&e, 200)) continue;
-    } else if (!SDL_PollEvent(&e)) {
-      return -1;  // nobody can answer
-    }
+    if (!win.NextEvent(&e)) return -1;  // gone, or nobody can answer
     r.Event(e, win.Id());
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) win.Present();
     if (!dialog->ended) {

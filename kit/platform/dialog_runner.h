@@ -5,8 +5,9 @@
 #include "dialog_model.h"
 #include "kit/image.h"
 
-// Runs until the dialog ends. Returns -1 when nobody can answer: no window could be opened,
-// or the video driver is offscreen/dummy and no event is waiting (tests queue theirs first).
+// Runs until the dialog ends. Returns -1 when nobody can answer: no window could be opened (the
+// cause goes to stderr), the window is gone, or the video driver is offscreen/dummy and no event
+// is waiting (tests queue theirs first).
 intptr_t RunDialogInteractively(DialogWindow* dialog);
 
 // The dialog as the runner draws it (focus on tab stop focusIndex, -1: none).

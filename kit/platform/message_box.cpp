@@ -80,10 +80,16 @@ struct BoxLayout {
 void ShowBox(const std::string& text, const std::string& caption, unsigned type) {
   if (!CanShowInteractiveWindows()) return;
   auto font = GetUiFont(15);
-  if (!font) return;
+  if (!font) {
+    std::fprintf(stderr, "kit: cannot show the message box: no font\n");
+    return;
+  }
   BoxLayout box(text, type, *font);
   CpuWindow win;
-  if (!win.Open(caption.c_str(), box.w, box.h)) return;
+  if (!win.Open(caption.c_str(), box.w, box.h)) {
+    std::fprintf(stderr, "kit: cannot show the message box: %s\n", SDL_GetError());
+    return;
+  }
   auto paint = [&](bool pressed) {
     box.Paint(win.Canvas(), *font, pressed);
     win.Present();
@@ -93,7 +99,7 @@ void ShowBox(const std::string& text, const std::string& caption, unsigned type)
   bool done = false;
   while (!done) {
     SDL_Event e;
-    if (!SDL_WaitEventTimeout(&e, 200)) continue;
+    if (!win.NextEvent(&e)) break;  // the window is gone
     bool mine = false;
     switch (e.type) {
       case SDL_KEYDOWN:

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "audio_device.h"
+#include "cpu_window.h"
 #include "dialog_runner.h"
 #include "gl_state.h"
 #include "glyph_raster.h"
@@ -276,7 +277,7 @@ int InitializeKit() {
     std::fprintf(stderr, "kit: another copy is running in this folder\n");
     return -1;
   }
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  if (!StartSdlVideo()) {
     std::fprintf(stderr, "kit: SDL video: %s\n", SDL_GetError());
     ReleaseInstanceLock();
     return -1;

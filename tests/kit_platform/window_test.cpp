@@ -1,6 +1,8 @@
 // Window, frames, keys and message boxes.
-#include <SDL_scancode.h>
+#include <SDL.h>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/file.h>
 
@@ -152,6 +154,55 @@ TEST_F(FullScreenFit, PictureIsWholeAndLetterboxedOnTheSurfaceDrawnTo) {
       EXPECT_EQ(at(c.surfaceW / 2, c.surfaceH - 1 - r.y / 2), 0u);
     }
     ShutDownKit();
+  }
+}
+
+// With no display to reach, the kit's window and its boxes fail at once and say why on stderr.
+class NoDisplay : public KitFolderTest<64, 48> {
+ protected:
+  static constexpr const char* kVariables[] = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"};
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(EnterOwnFolder());
+    for (const char* name : kVariables) {
+      const char* value = std::getenv(name);
+      saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+      unsetenv(name);
+    }
+  }
+  void TearDown() override {
+    for (size_t i = 0; i < saved_.size(); ++i) {
+      if (saved_[i]) setenv(kVariables[i], saved_[i]->c_str(), 1);
+      else unsetenv(kVariables[i]);
+    }
+    KitFolderTest::TearDown();
+  }
+  std::vector<std::optional<std::string>> saved_;
+};
+
+TEST_F(NoDisplay, WindowAndBoxFailAtOnceAndSayWhy) {
+  struct Case {
+    const char* driver;  // SDL_VIDEODRIVER, nullptr: unset
+    const char* cause;
+  } cases[] = {
+      {"x11", "x11 not available"},
+      // SDL falls back to its offscreen driver, whose windows nobody would see or answer.
+      {nullptr, "no display could be opened (DISPLAY is not set, WAYLAND_DISPLAY is not set)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.driver ? c.driver : "(unset)");
+    if (!c.driver && std::filesystem::exists("/dev/dri")) continue;  // SDL may use this machine's screen
+    if (c.driver) setenv("SDL_VIDEODRIVER", c.driver, 1);
+    else unsetenv("SDL_VIDEODRIVER");
+    CaptureMessageBoxesForTesting(false);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(InitializeKit(), -1);
+    EXPECT_EQ(GetMainWindow(), nullptr);
+    EXPECT_EQ(MessageBoxW(nullptr, "初期化に失敗しました。", "クルリナ2 ver.1.16", MB_ICONERROR), IDOK);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(std::string("kit: SDL video: ") + c.cause), std::string::npos) << err;
+    EXPECT_NE(err.find("[クルリナ2 ver.1.16] 初期化に失敗しました。"), std::string::npos) << err;
+    EXPECT_NE(err.find(std::string("kit: cannot show the message box: ") + c.cause), std::string::npos) << err;
+    EXPECT_FALSE(SDL_WasInit(SDL_INIT_VIDEO));
   }
 }
 
