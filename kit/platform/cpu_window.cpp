@@ -81,12 +81,16 @@ void CpuWindow::Close() {
   }
 }
 
+// Polls rather than SDL_WaitEventTimeout: while SDL waits, every event that arrives has it send a
+// wake-up message to the waiting window over a second X connection, and that request can reach
+// the server after the window was destroyed: Xlib then ends the program over a BadWindow error.
 bool CpuWindow::NextEvent(SDL_Event* event) {
   const bool interactive = CanShowInteractiveWindows();
   for (;;) {
     if (!window_ || SDL_GetWindowFromID(id_) != window_) return false;
-    if (!interactive) return SDL_PollEvent(event) == 1;
-    if (SDL_WaitEventTimeout(event, 200)) return true;
+    if (SDL_PollEvent(event)) return true;
+    if (!interactive) return false;
+    SDL_Delay(10);
   }
 }
 
