@@ -24,13 +24,14 @@ bool NamesDriver(const char* list, const char* driver) {
   return false;
 }
 
-}  // namespace
-
+// True when a person can answer the window (not the offscreen or dummy video driver).
 bool CanShowInteractiveWindows() {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver) driver = SDL_getenv("SDL_VIDEODRIVER");
   return !driver || !IsHeadlessDriver(driver);
 }
+
+}  // namespace
 
 bool StartSdlVideo() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;

@@ -32,9 +32,6 @@ class CpuWindow {
   CpuImage canvas_;
 };
 
-// True when a person can answer the window (not the offscreen or dummy video driver).
-bool CanShowInteractiveWindows();
-
 // Starts SDL's video and events (paired with SDL_QuitSubSystem). Without a display SDL falls back
 // to its offscreen driver, whose windows nobody sees or answers: that fails here unless the
 // driver was asked for by name (SDL_VIDEODRIVER, as the tests do).

@@ -77,8 +77,9 @@ struct BoxLayout {
   }
 };
 
+// Under the offscreen or dummy driver nobody can answer: the box only takes what is already
+// queued (tests queue theirs first).
 void ShowBox(const std::string& text, const std::string& caption, unsigned type) {
-  if (!CanShowInteractiveWindows()) return;
   auto font = GetUiFont(15);
   if (!font) {
     std::fprintf(stderr, "kit: cannot show the message box: no font\n");
@@ -132,8 +133,7 @@ void ShowBox(const std::string& text, const std::string& caption, unsigned type)
         if (mine && e.window.event == SDL_WINDOWEVENT_EXPOSED) paint(false);
         break;
       case SDL_QUIT:
-        mine = true;  // the box was the last window
-        done = true;
+        done = true;  // closes the box; the request stays queued, so it ends the game after it
         break;
       default:
         break;
@@ -141,6 +141,8 @@ void ShowBox(const std::string& text, const std::string& caption, unsigned type)
     if (!mine) others.push_back(e);
   }
   win.Close();
+  // In front of SDL's end-of-poll marker, so that the game's next look at the queue sees them.
+  SDL_FlushEvent(SDL_POLLSENTINEL);
   for (auto& e : others) SDL_PushEvent(&e);
 }
 

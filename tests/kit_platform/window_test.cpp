@@ -106,6 +106,41 @@ TEST_F(Window, ResetReturnsToAFreshProcess) {
   EXPECT_EQ(ProcessWindowMessages(), 0);
 }
 
+// What was queued while a box was up reaches the game after it: a quit request (Ctrl-C, SIGTERM)
+// or the game window's close box ends the game as it would have without the box.
+TEST_F(Window, RequestsQueuedDuringABoxReachTheGameAfterIt) {
+  struct Case {
+    const char* name;
+    std::vector<SDL_Event> queued;
+    bool gameEnds;
+  };
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_Event closeGame{};
+  closeGame.type = SDL_WINDOWEVENT;
+  closeGame.window.event = SDL_WINDOWEVENT_CLOSE;
+  closeGame.window.windowID = SDL_GetWindowID(GetKitSdlWindow());
+  const Case cases[] = {
+      {"nothing", {}, false},
+      {"quit request", {quit}, true},
+      {"the game window's close box", {closeGame}, true},
+  };
+  CaptureMessageBoxesForTesting(false);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(ProcessWindowMessages(), 0);
+    for (SDL_Event e : c.queued) ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBoxW(GetMainWindow(), "セーブデータの書き込みに失敗しました。", "クルリナ2 ver.1.16", MB_ICONERROR), IDOK);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ProcessWindowMessages() != 0, c.gameEnds);
+    if (c.gameEnds) {  // a fresh window for the next case
+      ShutDownKit();
+      ASSERT_EQ(InitializeKit(), 0);
+    }
+  }
+}
+
 // The picture on the window's own surface, fitted to the size that surface really has. Under the
 // offscreen driver a surface keeps the size it was made with, while SDL takes the display's size
 // (1024 x 768) the moment full screen is asked for: the case of a window manager that refuses or
