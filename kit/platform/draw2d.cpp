@@ -215,6 +215,27 @@ void EmitQuad(GLuint texture, int sampler, const Corner c[4], float u0, float v0
   gDraw.vertices.insert(gDraw.vertices.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
 }
 
+// An opaque off-screen picture put whole, unscaled and unmirrored over a target of its size (the
+// scene picture onto the back buffer each frame) is copied by the driver, straight out of the
+// multisampled surface when it has one: the same pixels as the textured quad, without drawing it.
+bool CopyWholePicture(GlImage& img, int srcX, int srcY, int w, int h, const Corner c[4], int mirror) {
+  auto& t = *gDraw.target;
+  if (!img.isTarget || img.hasAlpha || mirror || Opacity() != 255 || t.samples > 0) return false;
+  if (srcX != 0 || srcY != 0 || w != img.width || h != img.height || t.width != w || t.height != h) return false;
+  const Corner whole[4] = {{0, 0}, {double(w), 0}, {double(w), double(h)}, {0, double(h)}};
+  for (int i = 0; i < 4; ++i)
+    if (c[i].x != whole[i].x || c[i].y != whole[i].y) return false;
+  if (img.samples > 0 && img.needsResolve && t.hasAlpha) return false;  // a resolve keeps the format
+  FlushBatch();
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, img.samples > 0 && img.needsResolve ? img.msFbo : img.fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.fbo);
+  // The clip still holds; without one the driver can copy the memory as it is.
+  if (gDraw.clipX1 == 0 && gDraw.clipY1 == 0 && gDraw.clipX2 == w && gDraw.clipY2 == h) glDisable(GL_SCISSOR_TEST);
+  glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  BindTarget();
+  return true;
+}
+
 // Draws a source region of a picture into a quad.
 int DrawRegionQuad(KitHandle handle, int srcX, int srcY, int w, int h, const Corner c[4], int transparency,
                    int mirror) {
@@ -223,6 +244,7 @@ int DrawRegionQuad(KitHandle handle, int srcX, int srcY, int w, int h, const Cor
   if (!img) return -1;
   if (w <= 0 || h <= 0) return 0;
   if (img.get() == gDraw.target.get()) return -1;  // a target cannot draw itself
+  if (CopyWholePicture(*img, srcX, srcY, w, h, c, mirror)) return 0;
   ResolveGlImage(*img);
   float u0 = float(srcX) / img->width, u1 = float(srcX + w) / img->width;
   float v0 = float(srcY) / img->height, v1 = float(srcY + h) / img->height;
