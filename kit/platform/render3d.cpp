@@ -237,6 +237,7 @@ struct GpuMesh {
   GLint baseVertex = 0;
   bool visible = true;
   bool vertexAlphaBelowOne = false;
+  Vector3 boxMin{0, 0, 0}, boxMax{0, 0, 0};  // of its vertices, in its frame's space
 };
 
 struct GpuFrame {
@@ -447,7 +448,12 @@ std::shared_ptr<ModelGpu> BuildModelGpu(const ModelGeometry& g) {
         indices.insert(indices.end(), &m.indices[t], &m.indices[t] + 3);
       }
       gm.indexCount = GLsizei(indices.size() - gm.indexOffset / sizeof(uint32_t));
+      if (!m.vertices.empty()) gm.boxMin = gm.boxMax = m.vertices[0].position;
       for (const ModelVertex& v : m.vertices) {
+        gm.boxMin = {std::min(gm.boxMin.x, v.position.x), std::min(gm.boxMin.y, v.position.y),
+                     std::min(gm.boxMin.z, v.position.z)};
+        gm.boxMax = {std::max(gm.boxMax.x, v.position.x), std::max(gm.boxMax.y, v.position.y),
+                     std::max(gm.boxMax.z, v.position.z)};
         GpuVertex gv{{v.position.x, v.position.y, v.position.z},
                      {v.normal.x, v.normal.y, v.normal.z},
                      {v.u, v.v},
@@ -553,6 +559,26 @@ Matrix4 FitLight(Vector3 direction, Vector3 lo, Vector3 hi) {
     p.m[3][j] = -(mx[j] + mn[j]) / span;
   }
   return Multiply4(view, p);
+}
+
+// True when the box lies wholly beyond one side of the view volume, so that clipping would
+// drop every triangle in it: such meshes are not sent at all (the software renderer shades
+// their vertices before it clips).
+bool OutsideView(const GpuMesh& m, const Matrix4& toClip) {
+  int outside[6] = {0, 0, 0, 0, 0, 0};
+  for (int k = 0; k < 8; ++k) {
+    const float p[3] = {(k & 1) ? m.boxMax.x : m.boxMin.x, (k & 2) ? m.boxMax.y : m.boxMin.y,
+                        (k & 4) ? m.boxMax.z : m.boxMin.z};
+    float c[4];
+    for (int j = 0; j < 4; ++j) c[j] = p[0] * toClip.m[0][j] + p[1] * toClip.m[1][j] + p[2] * toClip.m[2][j] + toClip.m[3][j];
+    for (int j = 0; j < 3; ++j) {
+      outside[j * 2] += c[j] < -c[3];
+      outside[j * 2 + 1] += c[j] > c[3];
+    }
+  }
+  for (int n : outside)
+    if (n == 8) return true;
+  return false;
 }
 
 struct DrawContext {
@@ -709,7 +735,10 @@ void DrawMeshes(const ModelObject& obj, const ModelGpu& gpu, const DrawContext& 
       const ModelFrame& frame = g.frames[size_t(fi)];
       if (onlyFrame < 0 && !frame.visible) continue;
       const GpuFrame& gf = gpu.frames[size_t(fi)];
+      if (gf.meshCount == 0) continue;
       bool frameSetUp = false;
+      const Matrix4 m4 = Multiply4(frame.worldMatrix, transform);
+      const Matrix4 toClip = Multiply4(m4, ctx.viewProj);
       for (int mi = gf.firstMesh; mi < gf.firstMesh + gf.meshCount; ++mi) {
         const GpuMesh& m = gpu.meshes[size_t(mi)];
         if (!m.visible) continue;
@@ -718,6 +747,7 @@ void DrawMeshes(const ModelObject& obj, const ModelGpu& gpu, const DrawContext& 
         const bool translucent = wholeModelTranslucent || mat.translucent ||
                                  (st.useVertexDiffuse ? m.vertexAlphaBelowOne : mat.diffuse.a < 1);
         if (translucent != (pass == 1)) continue;
+        if (OutsideView(m, toClip)) continue;
         GLuint texture = 0;
         bool clearTexels = false;
         if (mat.diffuseTexture >= 0 && size_t(mat.diffuseTexture) < gpu.textures.size()) {
@@ -750,7 +780,6 @@ void DrawMeshes(const ModelObject& obj, const ModelGpu& gpu, const DrawContext& 
           passSetUp = true;
         }
         if (!frameSetUp) {
-          const Matrix4 m4 = Multiply4(frame.worldMatrix, transform);
           CopyMatrix(m4, model);
           NormalMatrix(m4, normal);
           ++gRenderer.modelSerial;
