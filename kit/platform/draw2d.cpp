@@ -495,12 +495,14 @@ void PresentBackBuffer(int dw, int dh) {
   gDraw.haveLastFrame = true;
   // Letterboxed into the window.
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  if (dw > 0 && dh > 0) {
-    double scale = std::min(double(dw) / bb.width, double(dh) / bb.height);
-    int w = int(bb.width * scale + 0.5), h = int(bb.height * scale + 0.5);
-    int x = (dw - w) / 2, y = (dh - h) / 2;
+  double scale = dw > 0 && dh > 0 ? std::min(double(dw) / bb.width, double(dh) / bb.height) : 0.0;
+  int w = int(bb.width * scale + 0.5), h = int(bb.height * scale + 0.5);
+  int x = (dw - w) / 2, y = (dh - h) / 2;
+  if (w != dw || h != dh) {  // only bars around the picture need clearing
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  if (w > 0 && h > 0) {
     glBlitFramebuffer(0, 0, bb.width, bb.height, x, y, x + w, y + h, GL_COLOR_BUFFER_BIT,
                       (w == bb.width && h == bb.height) ? GL_NEAREST : GL_LINEAR);
   }
