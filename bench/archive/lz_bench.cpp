@@ -1,18 +1,31 @@
-// Unscramble + LZ decode of generated data, next to zlib's uncompress of the same data.
-// Speeds are MB/s of decoded output; the table at the end gives the ratio per member.
+// Loading compressed archive members (copy, unscramble, LZ decode) next to zlib's uncompress and
+// LZ4's decoder on the same bytes: four kinds of generated data, and the real members of the
+// sample Data.bin grouped by kind. The members are read from archive images kept scrambled in
+// memory, through the archive's own member loader. Speeds are MB/s of decoded output; the table
+// at the end gives the median of the repetitions (5 unless --benchmark_repetitions says).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
+#ifdef GAME_BENCH_HAVE_LZ4
+#include <lz4.h>
+#include <lz4hc.h>
+#endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "files/archive/archive_key.h"
-#include "files/lz/lz.h"
+#include "../support/median_reporter.h"
+#include "archive_writer.h"
+#include "files/archive/archive.h"
+#include "game_config.h"
 
 namespace {
 
@@ -88,112 +101,243 @@ Bytes DxtLike() {
   return r;
 }
 
-struct Member {
-  Bytes plain;
-  Bytes lzScrambled;
-  Bytes zlib;
+// An archive image opened in memory, kept scrambled (the image is never written).
+struct OpenImage {
+  Bytes image;
+  ArchiveState state;
+  ~OpenImage() { CloseArchive(&state); }
 };
 
-ArchiveKey BenchKey() {
-  ArchiveKey k;
-  DeriveArchiveKey("Sorubel", &k);
-  return k;
+struct Member {
+  ArchiveEntryInfo entry;
+  Bytes zlib;
+  Bytes lz4;
+};
+
+struct Group {
+  std::string id;     // benchmark name part
+  std::string label;  // in the table
+  const OpenImage* archive = nullptr;
+  std::vector<Member> members;
+  uint64_t plainBytes = 0, lzBytes = 0, zlibBytes = 0, lz4Bytes = 0;
+  size_t stored = 0;  // members the archive keeps uncompressed (not benchmarked)
+  size_t largest = 0;
+};
+
+bool Open(OpenImage* a) {
+  return OpenArchiveFromMemory(&a->state, a->image.data(), a->image.size(), 0, 1, GAME_ARCHIVE_KEY_UTF8, nullptr) == 0;
 }
 
-std::map<std::string, Member>& Members() {
-  static std::map<std::string, Member> members = [] {
-    std::map<std::string, Member> m;
-    std::pair<const char*, Bytes> inputs[] = {
-        {"text", TextLike()}, {"binary", BinaryLike()}, {"pcm", PcmLike()}, {"dxt", DxtLike()}};
-    ArchiveKey key = BenchKey();
-    for (auto& [name, data] : inputs) {
-      Member mem;
-      mem.plain = data;
-      CompressLz(data.data(), data.size(), &mem.lzScrambled);
-      XorWithArchiveKey(mem.lzScrambled.data(), mem.lzScrambled.size(), data.size(), key);
-      uLongf zsize = compressBound(data.size());
-      mem.zlib.resize(zsize);
-      compress2(mem.zlib.data(), &zsize, data.data(), data.size(), Z_DEFAULT_COMPRESSION);
-      mem.zlib.resize(zsize);
-      std::fprintf(stderr, "%-7s %8zu bytes: lz %8zu (%.1f%%), zlib %8zu (%.1f%%)\n", name, data.size(),
-                   mem.lzScrambled.size(), 100.0 * mem.lzScrambled.size() / data.size(), mem.zlib.size(),
-                   100.0 * mem.zlib.size() / data.size());
-      m[name] = std::move(mem);
+// Adds a compressed member: its plain bytes come from the archive, the other two codecs
+// compress them at their default levels.
+bool AddMember(Group* g, const ArchiveEntryInfo& e) {
+  if (!e.compressed) {
+    ++g->stored;
+    return true;
+  }
+  ArchiveState* state = const_cast<ArchiveState*>(&g->archive->state);
+  Bytes plain(e.DataSize);
+  if (LoadArchiveFileData(state, e, plain.data(), plain.size()) != 0) return false;
+  Member m{e, {}, {}};
+  uLongf zsize = compressBound(plain.size());
+  m.zlib.resize(zsize);
+  if (compress2(m.zlib.data(), &zsize, plain.data(), plain.size(), Z_DEFAULT_COMPRESSION) != Z_OK) return false;
+  m.zlib.resize(zsize);
+#ifdef GAME_BENCH_HAVE_LZ4
+  m.lz4.resize(static_cast<size_t>(LZ4_compressBound(static_cast<int>(plain.size()))));
+  int n = LZ4_compress_HC(reinterpret_cast<const char*>(plain.data()), reinterpret_cast<char*>(m.lz4.data()),
+                          static_cast<int>(plain.size()), static_cast<int>(m.lz4.size()), LZ4HC_CLEVEL_DEFAULT);
+  if (n <= 0) return false;
+  m.lz4.resize(static_cast<size_t>(n));
+  g->lz4Bytes += m.lz4.size();
+#endif
+  g->plainBytes += plain.size();
+  g->lzBytes += e.CompressedSize;
+  g->zlibBytes += m.zlib.size();
+  if (plain.size() > g->largest) g->largest = plain.size();
+  g->members.push_back(std::move(m));
+  return true;
+}
+
+std::vector<Group> GeneratedGroups() {
+  static OpenImage archive;
+  std::pair<const char*, Bytes> inputs[] = {
+      {"text", TextLike()}, {"binary", BinaryLike()}, {"pcm", PcmLike()}, {"dxt", DxtLike()}};
+  ArchiveWriter w;
+  for (auto& [name, data] : inputs) w.AddFile(name, data);
+  std::string error;
+  if (!w.Write(ArchiveWriteOptions{}, &archive.image, &error) || !Open(&archive)) {
+    std::fprintf(stderr, "generated archive: %s\n", error.c_str());
+    return {};
+  }
+  std::vector<Group> groups;
+  for (auto& [name, data] : inputs) {
+    Group g{name, std::string("generated ") + name, &archive, {}};
+    const uint8_t* raw = FindArchiveFileEntry(&archive.state, name);
+    if (raw == nullptr || !AddMember(&g, ReadArchiveEntry(&archive.state, raw))) {
+      std::fprintf(stderr, "%s: did not load\n", g.label.c_str());
+      continue;
     }
-    return m;
+    groups.push_back(std::move(g));
+  }
+  return groups;
+}
+
+const char* KindOf(const std::string& extension) {
+  static const std::map<std::string, const char*> kinds = {
+      {"MV1", "models"}, {"MQO", "models"}, {"TXT", "course text"}, {"DDS", "pictures"},
+      {"BMP", "pictures"}, {"PNG", "pictures"}, {"WAV", "sounds"}, {"MP3", "sounds"}};
+  auto it = kinds.find(extension);
+  return it == kinds.end() ? "other" : it->second;
+}
+
+// Every file below dir, by the upper-case extension of its name.
+bool WalkFiles(const ArchiveState* s, const uint8_t* dir, std::map<std::string, std::vector<ArchiveEntryInfo>>* out) {
+  ArchiveDirectoryInfo d = ReadArchiveDirectory(s, dir);
+  const uint64_t stride = ArchiveFileEntrySize(s->header.Version);
+  for (uint64_t i = 0; i < d.FileCount; ++i) {
+    const uint8_t* raw = s->fileTable + d.FirstFileEntryOffset + i * stride;
+    ArchiveEntryInfo e = ReadArchiveEntry(s, raw);
+    if (e.isDirectory) {
+      WalkFiles(s, s->directoryTable + e.DataAddress, out);
+      continue;
+    }
+    const ArchiveNameRecord* name = GetArchiveEntryName(s, raw);
+    std::string upper(reinterpret_cast<const char*>(ArchiveUpperName(name)));
+    size_t dot = upper.rfind('.');
+    (*out)[dot == std::string::npos ? std::string() : upper.substr(dot + 1)].push_back(e);
+  }
+  return true;
+}
+
+std::vector<Group> SampleDataGroups() {
+  static OpenImage archive;
+  std::ifstream in(GAME_BENCH_SAMPLE_DATA, std::ios::binary);
+  archive.image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (archive.image.empty() || !Open(&archive)) {
+    std::fprintf(stderr, "%s: not found or not readable; only generated data\n", GAME_BENCH_SAMPLE_DATA);
+    return {};
+  }
+  std::map<std::string, std::vector<ArchiveEntryInfo>> byExtension;
+  WalkFiles(&archive.state, ArchiveRootDirectory(&archive.state), &byExtension);
+  std::vector<Group> groups;
+  for (auto& [extension, entries] : byExtension) {
+    std::string lower;
+    for (char c : extension) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    Group g{"Data.bin-" + lower, std::string("Data.bin ") + KindOf(extension) + " ." + lower, &archive, {}};
+    bool ok = true;
+    for (const ArchiveEntryInfo& e : entries) ok = ok && AddMember(&g, e);
+    if (!ok) {
+      std::fprintf(stderr, "%s: a member did not load\n", g.label.c_str());
+      continue;
+    }
+    groups.push_back(std::move(g));
+  }
+  return groups;
+}
+
+std::vector<Group>& Groups() {
+  static std::vector<Group> groups = [] {
+    std::vector<Group> all = GeneratedGroups();
+    for (Group& g : SampleDataGroups()) all.push_back(std::move(g));
+    return all;
   }();
-  return members;
+  return groups;
 }
 
-void BM_LzUnscrambleDecode(benchmark::State& state, const std::string& name) {
-  const Member& m = Members().at(name);
-  ArchiveKey key = BenchKey();
-  Bytes work(m.lzScrambled.size());
-  Bytes out(m.plain.size());
+void BM_LoadMembers(benchmark::State& state, const Group* g) {
+  Bytes out(g->largest);
+  ArchiveState* archive = const_cast<ArchiveState*>(&g->archive->state);
   for (auto _ : state) {
-    std::memcpy(work.data(), m.lzScrambled.data(), work.size());
-    XorWithArchiveKey(work.data(), work.size(), m.plain.size(), key);
-    int64_t n = DecompressLzBounded(work.data(), work.size(), out.data(), out.size());
-    if (n != static_cast<int64_t>(out.size())) state.SkipWithError("decode failed");
+    for (const Member& m : g->members)
+      if (LoadArchiveFileData(archive, m.entry, out.data(), out.size()) != 0) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(out.data());
   }
-  if (out != m.plain) state.SkipWithError("wrong output");
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(m.plain.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g->plainBytes));
 }
 
-void BM_ZlibUncompress(benchmark::State& state, const std::string& name) {
-  const Member& m = Members().at(name);
-  Bytes out(m.plain.size());
+void BM_ZlibUncompress(benchmark::State& state, const Group* g) {
+  Bytes out(g->largest);
   for (auto _ : state) {
-    uLongf n = out.size();
-    if (uncompress(out.data(), &n, m.zlib.data(), m.zlib.size()) != Z_OK) state.SkipWithError("zlib failed");
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(m.plain.size()));
-}
-
-// Prints the usual table, then the ratio of the two decoders per member.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      auto it = r.counters.find("bytes_per_second");
-      if (it == r.counters.end() || r.error_occurred) continue;
-      speeds_[r.benchmark_name()] = it->second.value;
+    for (const Member& m : g->members) {
+      uLongf n = out.size();
+      if (uncompress(out.data(), &n, m.zlib.data(), m.zlib.size()) != Z_OK) state.SkipWithError("zlib failed");
     }
+    benchmark::DoNotOptimize(out.data());
   }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g->plainBytes));
+}
+
+#ifdef GAME_BENCH_HAVE_LZ4
+void BM_Lz4Decompress(benchmark::State& state, const Group* g) {
+  Bytes out(g->largest);
+  for (auto _ : state) {
+    for (const Member& m : g->members) {
+      if (LZ4_decompress_safe(reinterpret_cast<const char*>(m.lz4.data()), reinterpret_cast<char*>(out.data()),
+                              static_cast<int>(m.lz4.size()), static_cast<int>(out.size())) < 0)
+        state.SkipWithError("lz4 failed");
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * g->plainBytes));
+}
+#endif
+
+// The usual report, then per group the sizes, the median speeds and the ratios.
+class RatioReporter : public bench_support::MedianReporter {
+ public:
   void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\n%-8s %14s %14s %8s\n", "member", "lz+key MB/s", "zlib MB/s", "ratio");
-    for (const char* name : {"text", "binary", "pcm", "dxt"}) {
-      double lz = Find(std::string("BM_LzUnscrambleDecode/") + name);
-      double z = Find(std::string("BM_ZlibUncompress/") + name);
-      if (lz <= 0 || z <= 0) continue;
-      std::printf("%-8s %14.0f %14.0f %7.2fx\n", name, lz / 1e6, z / 1e6, lz / z);
+    MedianReporter::Finalize();
+    size_t repetitions = 0;
+    for (const Group& g : Groups()) repetitions = std::max(repetitions, Repetitions("LoadMembers/" + g.id));
+    std::printf("\nMedian of %zu repetitions, MB/s of decoded output (CPU time); sizes in %% of the plain bytes.\n",
+                repetitions);
+    std::printf("%-28s %7s %10s %6s %6s %6s %9s %9s %9s %9s %9s\n", "group", "members", "bytes", "lz", "zlib", "lz4",
+                "lz+key", "zlib", "lz4", "vs zlib", "vs lz4");
+    for (const Group& g : Groups()) {
+      double lz = Speed("LoadMembers/", g), z = Speed("ZlibUncompress/", g), l4 = Speed("Lz4Decompress/", g);
+      if (g.members.empty()) {
+        std::printf("%-28s %7zu  every member stored: LZ does not pay\n", g.label.c_str(), g.stored);
+        continue;
+      }
+      auto pct = [&](uint64_t n) { return 100.0 * static_cast<double>(n) / static_cast<double>(g.plainBytes); };
+      std::printf("%-28s %7zu %10llu %5.1f%% %5.1f%%", g.label.c_str(), g.members.size(),
+                  static_cast<unsigned long long>(g.plainBytes), pct(g.lzBytes), pct(g.zlibBytes));
+      if (g.lz4Bytes) std::printf(" %5.1f%%", pct(g.lz4Bytes));
+      else std::printf(" %6s", "-");
+      std::printf(" %9.0f %9.0f", lz, z);
+      if (l4 > 0) std::printf(" %9.0f", l4);
+      else std::printf(" %9s", "-");
+      if (z > 0) std::printf(" %8.2fx", lz / z);
+      if (l4 > 0) std::printf(" %8.2fx", lz / l4);
+      std::printf("\n");
     }
   }
 
  private:
-  double Find(const std::string& prefix) const {
-    for (const auto& [k, v] : speeds_)
-      if (k.rfind(prefix, 0) == 0) return v;
-    return 0;
+  double Speed(const std::string& prefix, const Group& g) const {
+    double s = MedianSeconds(prefix + g.id);
+    return s > 0 ? static_cast<double>(g.plainBytes) / s / 1e6 : 0;
   }
-  std::map<std::string, double> speeds_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (const char* name : {"text", "binary", "pcm", "dxt"}) {
-    benchmark::RegisterBenchmark((std::string("BM_LzUnscrambleDecode/") + name).c_str(), BM_LzUnscrambleDecode,
-                                 std::string(name))->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("BM_ZlibUncompress/") + name).c_str(), BM_ZlibUncompress,
-                                 std::string(name))->Unit(benchmark::kMillisecond);
+  for (const Group& g : Groups()) {
+    if (g.members.empty()) continue;
+    benchmark::RegisterBenchmark(("LoadMembers/" + g.id).c_str(), BM_LoadMembers, &g)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("ZlibUncompress/" + g.id).c_str(), BM_ZlibUncompress, &g)
+        ->Unit(benchmark::kMillisecond);
+#ifdef GAME_BENCH_HAVE_LZ4
+    benchmark::RegisterBenchmark(("Lz4Decompress/" + g.id).c_str(), BM_Lz4Decompress, &g)
+        ->Unit(benchmark::kMillisecond);
+#endif
   }
-  benchmark::Initialize(&argc, argv);
-  Members();
+  std::vector<char*> args = bench_support::WithDefaultRepetitions(argc, argv, "--benchmark_repetitions=5");
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
+  if (Groups().empty()) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

@@ -66,7 +66,8 @@ void BM_KartDrivingFrame(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_KartDrivingFrame)->Arg(1)->Arg(6)->Arg(12)->Unit(benchmark::kMicrosecond);
+// The argument is the course number (1 to 12); every race has twelve karts.
+BENCHMARK(BM_KartDrivingFrame)->ArgName("course")->Arg(1)->Arg(6)->Arg(12)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
