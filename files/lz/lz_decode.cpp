@@ -51,98 +51,99 @@ inline void CopyOverlapping(uint8_t* op, size_t dist, size_t n) {
 constexpr uint64_t kOnes = 0x0101010101010101ull;
 constexpr uint64_t kHighs = 0x8080808080808080ull;
 
+// The fast loop runs while this much input and output is left: enough to read the longest
+// token (6 bytes) plus a 4-byte load after the literals skipped before it, and to write a whole
+// 8-byte literal block or a 32-byte match block.
+constexpr ptrdiff_t kFastInput = 16;
+constexpr ptrdiff_t kFastOutput = 32;
+
 int64_t DecodeTokens(const uint8_t* ip, const uint8_t* iend, uint8_t* const dst, uint8_t* const oend,
                      uint8_t escape) {
   uint8_t* op = dst;
   size_t prevDist = 0;
   const uint64_t escapeMask = kOnes * escape;
   for (;;) {
-    if (iend - ip >= 8 && oend - op >= 8) {
-      // Literal run: eight bytes at a time until one of them is the escape byte.
-      uint64_t v = Load64(ip);
-      uint64_t x = v ^ escapeMask;
-      uint64_t zero = (x - kOnes) & ~x & kHighs;
-      std::memcpy(op, &v, 8);
-      if (zero == 0) {
-        ip += 8;
-        op += 8;
+    size_t len;
+    size_t dist;
+    if (iend - ip >= kFastInput && oend - op >= kFastOutput) [[likely]] {
+      // Text and models are mostly matches back to back: the byte test is cheaper than the
+      // eight-byte scan there, and the scan pays off only on a run of literals.
+      if (*ip != escape) {
+        uint64_t v = Load64(ip);
+        uint64_t x = v ^ escapeMask;
+        uint64_t zero = (x - kOnes) & ~x & kHighs;
+        std::memcpy(op, &v, 8);
+        if (zero == 0) {
+          ip += 8;
+          op += 8;
+          continue;
+        }
+        size_t k = static_cast<size_t>(std::countr_zero(zero)) >> 3;
+        ip += k;
+        op += k;
+      }
+      // *ip is the escape byte, with at least 9 input bytes from here.
+      uint32_t m = ip[1];
+      if (m == escape) {
+        *op++ = escape;
+        ip += 2;
         continue;
       }
-      size_t k = static_cast<size_t>(std::countr_zero(zero)) >> 3;
-      ip += k;
-      op += k;
+      // No table look-ups on the way to the next token: the token's size is plain arithmetic,
+      // so the decoder does not wait on a load before it can read the next one.
+      uint32_t code = m - (m > escape ? 1u : 0u);
+      uint32_t ext = (code >> 2) & 1;
+      uint32_t kind = code & 3;
+      uint32_t distBytes = (kind + 1) & 3;  // 1, 2, 3, and 0 for kind 3
+      len = (code >> 3) | ((static_cast<size_t>(ip[2]) << 5) & (0 - static_cast<size_t>(ext)));
+      const uint8_t* dp = ip + 2 + ext;
+      uint32_t field = Load32(dp) & static_cast<uint32_t>((uint64_t{1} << (8 * distBytes)) - 1);
+      dist = kind == 3 ? prevDist : field;
+      ip = dp + distBytes;
     } else {
+      // Near either end: one byte and one field at a time, each checked.
       if (ip >= iend) break;
       if (*ip != escape) {
         if (op == oend) return -1;
         *op++ = *ip++;
         continue;
       }
-    }
-    // *ip is the escape byte.
-    if (iend - ip < 2) return -1;
-    uint32_t m = ip[1];
-    if (m == escape) {
-      if (op == oend) return -1;
-      *op++ = escape;
-      ip += 2;
-      continue;
-    }
-    uint32_t code = m - (m > escape ? 1u : 0u);
-    size_t len;
-    size_t dist;
-    if (iend - ip >= 10) {
-      // Room for the longest token and a 4-byte load: no per-field bounds checks.
-      size_t ext = (code >> 2) & 1;
-      len = (code >> 3) | (ext ? static_cast<size_t>(ip[2]) << 5 : 0);
-      const uint8_t* dp = ip + 2 + ext;
-      uint32_t k = code & 3;
-      static constexpr uint32_t kMasks[4] = {0xFF, 0xFFFF, 0xFFFFFF, 0};
-      static constexpr uint8_t kBytes[4] = {1, 2, 3, 0};
-      size_t field = Load32(dp) & kMasks[k];
-      dist = k == 3 ? prevDist : field;
-      ip = dp + kBytes[k];
-    } else {
+      if (iend - ip < 2) return -1;
+      uint32_t m = ip[1];
+      if (m == escape) {
+        if (op == oend) return -1;
+        *op++ = escape;
+        ip += 2;
+        continue;
+      }
+      uint32_t code = m - (m > escape ? 1u : 0u);
       ip += 2;
       len = code >> 3;
       if (code & 4) {
         if (ip >= iend) return -1;
         len |= static_cast<size_t>(*ip++) << 5;
       }
-      switch (code & 3) {
-        case 0:
-          if (iend - ip < 1) return -1;
-          dist = ip[0];
-          ip += 1;
-          break;
-        case 1:
-          if (iend - ip < 2) return -1;
-          dist = ip[0] | (static_cast<size_t>(ip[1]) << 8);
-          ip += 2;
-          break;
-        case 2:
-          if (iend - ip < 3) return -1;
-          dist = ip[0] | (static_cast<size_t>(ip[1]) << 8) | (static_cast<size_t>(ip[2]) << 16);
-          ip += 3;
-          break;
-        default:
-          dist = prevDist;
-          break;
-      }
+      uint32_t distBytes = ((code & 3) + 1) & 3;
+      if (static_cast<size_t>(iend - ip) < distBytes) return -1;
+      dist = 0;
+      for (uint32_t i = 0; i < distBytes; ++i) dist |= static_cast<size_t>(ip[i]) << (8 * i);
+      if ((code & 3) == 3) dist = prevDist;
+      ip += distBytes;
     }
     len += kLzMinMatch;
     dist += 1;
     prevDist = dist;
     if (dist > static_cast<size_t>(op - dst) || len > static_cast<size_t>(oend - op)) return -1;
     const uint8_t* from = op - dist;
-    if (static_cast<size_t>(oend - op) >= len + 16) {
-      // Room to run past the end of the match: whole words, the excess is overwritten later.
+    if (dist >= 8 && static_cast<size_t>(oend - op) >= len + kFastOutput) [[likely]] {
+      // Room to run past the end of the match: whole blocks, the excess is overwritten later.
+      // Most matches are 32 bytes or shorter, so the first 32 bytes go without a loop test.
       if (dist >= 16) {
-        for (size_t i = 0; i < len; i += 16) std::memcpy(op + i, from + i, 16);
-      } else if (dist >= 8) {
-        for (size_t i = 0; i < len; i += 8) std::memcpy(op + i, from + i, 8);
+        std::memcpy(op, from, 16);
+        std::memcpy(op + 16, from + 16, 16);
+        for (size_t i = 32; i < len; i += 16) std::memcpy(op + i, from + i, 16);
       } else {
-        CopyOverlapping(op, dist, len);
+        for (size_t i = 0; i < len; i += 8) std::memcpy(op + i, from + i, 8);
       }
     } else {
       CopyOverlapping(op, dist, len);

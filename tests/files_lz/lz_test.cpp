@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "files/lz/lz.h"
+#include "tests/support/lz_reference.h"
 
 namespace {
 
@@ -103,6 +105,39 @@ TEST(LzDecode, GoldenTokenStrings) {
     EXPECT_EQ(DecompressLz(stream.data(), out2.data()), g.expected.size()) << g.name;
     EXPECT_EQ(std::string(out2.begin(), out2.end() - 1), g.expected) << g.name;
     EXPECT_EQ(out2.back(), 0xEE) << g.name;
+    // The same tokens with room after them take the decoder's fast path.
+    const uint8_t pad = g.escape == '.' ? ',' : '.';
+    Bytes padded = Stream(static_cast<uint32_t>(g.expected.size() + 40), g.escape, Cat({g.tokens, Bytes(40, pad)}));
+    ASSERT_TRUE(Decode(padded, &out)) << g.name << " with room after";
+    EXPECT_EQ(std::string(out.begin(), out.end()), g.expected + std::string(40, static_cast<char>(pad)))
+        << g.name << " with room after";
+  }
+}
+
+// Block copies of each distance class (one byte repeated, under 8, under 16, under 32, beyond)
+// and lengths around 16, 32 and the extension, near the end of the output and with room after.
+TEST(LzDecode, MatchCopiesOfEveryShape) {
+  const size_t dists[] = {1, 2, 3, 5, 7, 8, 9, 12, 15, 16, 17, 24, 31, 32, 33, 100, 300};
+  const size_t lens[] = {4, 5, 8, 15, 16, 17, 31, 32, 33, 35, 36, 48, 64, 65, 100, 8195};
+  for (size_t dist : dists) {
+    for (size_t len : lens) {
+      for (size_t room : {0, 1, 31, 40}) {
+        Bytes tokens;
+        for (size_t i = 0; i < dist; ++i) tokens.push_back(static_cast<uint8_t>('a' + i % 26));
+        size_t field = len - 4;
+        tokens.push_back(0xFF);
+        tokens.push_back(static_cast<uint8_t>(((field & 31) << 3) | (field >= 32 ? 4 : 0) | 1));
+        if (field >= 32) tokens.push_back(static_cast<uint8_t>(field >> 5));
+        tokens.push_back(static_cast<uint8_t>(dist - 1));
+        tokens.push_back(static_cast<uint8_t>((dist - 1) >> 8));
+        tokens.insert(tokens.end(), room, 'z');
+        Bytes stream = Stream(static_cast<uint32_t>(dist + len + room), 0xFF, tokens);
+        Bytes expected, out;
+        ASSERT_TRUE(lz_reference::Decode(stream.data(), stream.size(), stream.size() * 4 + 8200, &expected));
+        ASSERT_TRUE(Decode(stream, &out)) << "distance " << dist << " length " << len << " room " << room;
+        EXPECT_TRUE(out == expected) << "distance " << dist << " length " << len << " room " << room;
+      }
+    }
   }
 }
 
@@ -154,6 +189,26 @@ TEST(LzDecode, DamagedStreamsAreRefused) {
   Bytes past = s(2, Str("abc"));
   Bytes out(2);
   EXPECT_EQ(DecompressLz(past.data(), out.data()), 0xFFFFFFFFu);
+}
+
+// Faults in the match fields, met with plenty of input and output left (the fast path).
+TEST(LzDecode, DamagedMatchesAreRefusedWithRoomAfter) {
+  struct Case {
+    const char* name;
+    Bytes tokens;
+    uint32_t decodedBeforePadding;
+  } cases[] = {
+      {"kind 0 before the start", Cat({Str("abc"), {0xFF, 0x00, 0x03}}), 7},
+      {"kind 1 before the start", Cat({Str("abc"), {0xFF, 0x01, 0x03, 0x01}}), 7},
+      {"kind 2 before the start", Cat({Str("abc"), {0xFF, 0x02, 0x00, 0x00, 0x01}}), 7},
+      {"first match with no output", {0xFF, 0x03}, 4},
+      {"long match past DecodedSize", Cat({Str("q"), {0xFF, 252, 0xFF, 0x00}}), 100},
+  };
+  for (const Case& c : cases) {
+    Bytes stream = Stream(c.decodedBeforePadding + 40, 0xFF, Cat({c.tokens, Bytes(40, '.')}));
+    Bytes out(c.decodedBeforePadding + 40);
+    EXPECT_EQ(DecompressLzBounded(stream.data(), stream.size(), out.data(), out.size()), -1) << c.name;
+  }
 }
 
 TEST(LzDecode, BytesAfterEncodedSizeAreIgnored) {
@@ -288,6 +343,55 @@ TEST(LzEncode, UsesEveryTokenKindAndCompresses) {
   std::array<int, 4> kinds = CountKinds(enc);
   for (int k = 0; k < 4; ++k) EXPECT_GT(kinds[k], 0) << "kind " << k;
   EXPECT_LT(enc.size(), data.size() / 2);
+}
+
+// Streams of every kind of data, damaged byte by byte, cut short or with a wrong EncodedSize: the
+// decoder agrees with the plain one on each, whether it accepts it or not.
+TEST(LzDecode, AgreesWithAPlainDecoderOnDamagedStreams) {
+  const Bytes inputs[] = {TextLike(20000, 21), BinaryLike(20000, 22), AudioLike(20000), MatchShapes(30000, 23),
+                          Bytes(5000, 0x5A)};
+  std::mt19937 rng(24);
+  int accepted = 0, refused = 0;
+  for (const Bytes& input : inputs) {
+    Bytes good;
+    ASSERT_TRUE(CompressLz(input.data(), input.size(), &good));
+    for (int trial = 0; trial < 400; ++trial) {
+      Bytes s = good;
+      switch (trial % 4) {
+        case 0:  // one to three bytes of the tokens changed
+          for (uint32_t k = rng() % 3 + 1; k > 0; --k) s[9 + rng() % (s.size() - 9)] = static_cast<uint8_t>(rng());
+          break;
+        case 1:  // the stream cut short, EncodedSize telling the truth
+          s.resize(9 + rng() % (s.size() - 9));
+          s[4] = static_cast<uint8_t>(s.size());
+          s[5] = static_cast<uint8_t>(s.size() >> 8);
+          s[6] = static_cast<uint8_t>(s.size() >> 16);
+          break;
+        case 2:  // DecodedSize a little off
+          s[0] = static_cast<uint8_t>(s[0] + static_cast<int>(rng() % 65) - 32);
+          break;
+        default:  // the escape byte changed
+          s[8] = static_cast<uint8_t>(rng());
+          break;
+      }
+      Bytes expected, out;
+      bool ok = lz_reference::Decode(s.data(), s.size(), input.size() + 64, &expected);
+      out.assign(input.size() + 64, 0);
+      int64_t r = DecompressLzBounded(s.data(), s.size(), out.data(), out.size());
+      ASSERT_EQ(r >= 0, ok) << "trial " << trial;
+      if (!ok) {
+        ++refused;
+        EXPECT_EQ(r, -1);
+        continue;
+      }
+      ++accepted;
+      ASSERT_EQ(static_cast<size_t>(r), expected.size());
+      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin())) << "trial " << trial;
+    }
+  }
+  // Both outcomes were exercised.
+  EXPECT_GT(accepted, 100);
+  EXPECT_GT(refused, 100);
 }
 
 TEST(LzEncode, EscapeByteIsTheLeastFrequent) {
