@@ -1,4 +1,5 @@
 // Name records, the directory walk and file lookup inside an open archive.
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -19,22 +20,36 @@ struct PathChar {
   bool separator;
 };
 
-// One character of a terminated path in the code page; bytes 0 at the terminator.
-PathChar NextChar(const uint8_t* p, size_t offset, int codePage) {
-  const int unit = UnitBytes(codePage);
-  uint32_t u = ReadCodeUnit(p + offset, codePage);
-  if (u == 0) return {offset, 0, 0, false};
-  if (unit == 1 && IsDoubleByteCodePage(codePage) && IsLeadByte(p[offset], codePage) && p[offset + 1] != 0)
-    return {offset, 2, 0x10000u | (u << 8) | p[offset + 1], false};
-  return {offset, static_cast<uint32_t>(unit), u, u == '\\' || u == '/'};
-}
+// Reads a terminated path character by character in one code page (its unit size and whether
+// it has double-byte characters looked up once, not per character).
+class PathReader {
+ public:
+  explicit PathReader(int codePage)
+      : codePage_(codePage), unit_(UnitBytes(codePage)), doubleByte_(unit_ == 1 && IsDoubleByteCodePage(codePage)) {}
+
+  // The character at offset; bytes 0 at the terminator.
+  PathChar Next(const uint8_t* p, size_t offset) const {
+    uint32_t u = unit_ == 1 ? p[offset] : ReadCodeUnit(p + offset, codePage_);
+    if (u == 0) return {offset, 0, 0, false};
+    // Every lead byte of the double-byte code pages is 0x81 or above.
+    if (doubleByte_ && u >= 0x80 && IsLeadByte(p[offset], codePage_) && p[offset + 1] != 0)
+      return {offset, 2, 0x10000u | (u << 8) | p[offset + 1], false};
+    return {offset, static_cast<uint32_t>(unit_), u, u == '\\' || u == '/'};
+  }
+
+ private:
+  int codePage_;
+  int unit_;
+  bool doubleByte_;
+};
 
 std::vector<PathChar> SplitChars(const void* path, int codePage) {
   std::vector<PathChar> chars;
+  const PathReader reader(codePage);
   const uint8_t* p = static_cast<const uint8_t*>(path);
   size_t offset = 0;
   for (;;) {
-    PathChar c = NextChar(p, offset, codePage);
+    PathChar c = reader.Next(p, offset);
     if (c.bytes == 0) break;
     chars.push_back(c);
     offset += c.bytes;
@@ -48,15 +63,26 @@ bool HasSeparator(const std::vector<PathChar>& chars) {
   return false;
 }
 
-// The first matching entry of the current directory, directories or files only.
+// The first matching entry of the current directory, directories or files only. Only the name
+// offset and the attributes of each entry are read: a scan of a large folder stays cheap.
 const uint8_t* FindInCurrent(const ArchiveState* state, const ArchiveNameLookup& record, bool wantDirectory) {
   ArchiveDirectoryInfo dir = ReadArchiveDirectory(state, state->currentDirectory);
   const uint64_t stride = ArchiveFileEntrySize(state->header.Version);
   const uint8_t* entry = state->fileTable + dir.FirstFileEntryOffset;
   for (uint64_t i = 0; i < dir.FileCount; ++i, entry += stride) {
-    ArchiveEntryInfo e = ReadArchiveEntry(state, entry);
-    if (e.isDirectory != wantDirectory) continue;
-    const auto* name = reinterpret_cast<const ArchiveNameRecord*>(state->nameTable + e.NameOffset);
+    uint64_t nameOffset, attributes;
+    if (state->is64) {
+      std::memcpy(&nameOffset, entry + offsetof(ArchiveFileEntry64, NameOffset), 8);
+      std::memcpy(&attributes, entry + offsetof(ArchiveFileEntry64, Attributes), 8);
+    } else {
+      uint32_t n, a;
+      std::memcpy(&n, entry + offsetof(ArchiveFileEntry32, NameOffset), 4);
+      std::memcpy(&a, entry + offsetof(ArchiveFileEntry32, Attributes), 4);
+      nameOffset = n;
+      attributes = a;
+    }
+    if (((attributes & kArchiveAttributeDirectory) != 0) != wantDirectory) continue;
+    const auto* name = reinterpret_cast<const ArchiveNameRecord*>(state->nameTable + nameOffset);
     if (ArchiveNameMatches(name, record)) return entry;
   }
   return nullptr;
@@ -97,10 +123,11 @@ int WalkPath(ArchiveState* state, const uint8_t* path, const std::vector<PathCha
 int BuildArchiveNameLookup(int codePage, const void* path, ArchiveNameLookup* record, size_t* byteLength) {
   std::memset(record->name, 0, sizeof record->name);
   const uint8_t* p = static_cast<const uint8_t*>(path);
+  const PathReader reader(codePage);
   size_t n = 0;
   int result = 0;
   for (;;) {
-    PathChar c = NextChar(p, n, codePage);
+    PathChar c = reader.Next(p, n);
     if (c.bytes == 0 || c.separator) break;
     if (n + c.bytes > kArchiveMaxComponentBytes) {
       result = -1;

@@ -2,8 +2,11 @@
 // table and the file operations behind slots 0 to 9 of the kit's stream table.
 #include "files/archive/archive_streams.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -79,17 +82,33 @@ void FreeEntry(int index) {
   --gArchiveCount;
 }
 
-std::u16string CurrentDirectory() {
-  std::u16string buf(1024, u'\0');
-  for (;;) {
-    int len = QueryCurrentDirectory(buf.data(), buf.size() * 2);
-    if (len < 0) return std::u16string();
-    if (static_cast<size_t>(len) < buf.size()) {
-      buf.resize(static_cast<size_t>(len));
-      return buf;
-    }
-    buf.assign(static_cast<size_t>(len) + 1, u'\0');
+// The current directory, upper-cased, into out (which keeps its capacity from call to call).
+void UpperCurrentDirectory(std::u16string* out) {
+  char16_t local[512];
+  int len = QueryCurrentDirectory(local, sizeof local);
+  if (len < 0) {
+    out->clear();
+    return;
   }
+  if (static_cast<size_t>(len) < std::size(local)) {
+    out->assign(local, static_cast<size_t>(len));
+  } else {
+    // Longer than the buffer on the stack: ask again with room for it all.
+    for (;;) {
+      out->assign(static_cast<size_t>(len) + 1, u'\0');
+      int again = QueryCurrentDirectory(out->data(), out->size() * 2);
+      if (again < 0) {
+        out->clear();
+        return;
+      }
+      if (static_cast<size_t>(again) < out->size()) {
+        out->resize(static_cast<size_t>(again));
+        break;
+      }
+      len = again;
+    }
+  }
+  for (char16_t& c : *out) c = Upper(c);
 }
 
 }  // namespace
@@ -136,52 +155,58 @@ int SetArchiveFileExtension(const char16_t* extension) {
 
 // ---- Paths ----
 
-std::u16string MakeUpperFullPathString(const char16_t* path) {
-  std::u16string cwd = CurrentDirectory();
-  for (char16_t& c : cwd) c = Upper(c);
-  if (path == nullptr) return cwd;
-  std::u16string out;
+namespace {
+
+// MakeUpperFullPathString into out, reusing its storage.
+void BuildUpperFullPath(const char16_t* path, std::u16string* out) {
+  UpperCurrentDirectory(out);
+  if (path == nullptr) return;
   size_t i = 0;
   size_t keep = 0;  // ".." never removes the first keep units (a drive and its colon)
   if (IsSeparator(path[0]) && path[1] == path[0]) {
-    out = u"\\";  // a network path: each component adds its own backslash, so it starts with two
+    out->assign(u"\\", 1);  // a network path: each component adds its own backslash, so it starts with two
     i = 2;
   } else if (IsSeparator(path[0])) {
-    out = cwd.substr(0, 2);
-    keep = out.size();
+    out->resize(std::min<size_t>(out->size(), 2));
+    keep = out->size();
     i = 1;
   } else if (path[0] != 0 && path[1] == u':') {
-    out = {Upper(path[0]), u':'};
+    out->assign({Upper(path[0]), u':'});
     keep = 2;
     i = 2;
     if (path[2] == u'\\') i = 3;
   } else {
-    out = cwd;
-    while (out.size() > 3 && IsSeparator(out.back())) out.pop_back();
-    if (out.size() == 3 && out[1] == u':' && IsSeparator(out[2])) out.pop_back();
-    keep = out.size() >= 2 && out[1] == u':' ? 2 : 0;
+    while (out->size() > 3 && IsSeparator(out->back())) out->pop_back();
+    if (out->size() == 3 && (*out)[1] == u':' && IsSeparator((*out)[2])) out->pop_back();
+    keep = out->size() >= 2 && (*out)[1] == u':' ? 2 : 0;
   }
-  std::u16string component;
-  auto apply = [&]() {
-    if (component.empty() || component == u".") {
-    } else if (component == u"..") {
-      size_t cut = out.rfind(u'\\');
-      if (cut != std::u16string::npos && cut >= keep) out.resize(cut);
-    } else {
-      out += u'\\';
-      out += component;
+  // Components are [start, i) of the path; "." and ".." are resolved except at the very end.
+  size_t start = i;
+  for (;; ++i) {
+    const bool end = path[i] == 0;
+    if (!end && !IsSeparator(path[i])) continue;
+    const size_t n = i - start;
+    const bool dot = n == 1 && path[start] == u'.';
+    const bool dotDot = n == 2 && path[start] == u'.' && path[start + 1] == u'.';
+    if (n > 0 && (end || (!dot && !dotDot))) {
+      out->push_back(u'\\');
+      size_t from = out->size();
+      out->append(path + start, n);
+      for (size_t k = from; k < out->size(); ++k) (*out)[k] = Upper((*out)[k]);
+    } else if (dotDot) {
+      size_t cut = out->rfind(u'\\');
+      if (cut != std::u16string::npos && cut >= keep) out->resize(cut);
     }
-    component.clear();
-  };
-  for (; path[i] != 0; ++i) {
-    if (IsSeparator(path[i])) apply();
-    else component += Upper(path[i]);
+    if (end) return;
+    start = i + 1;
   }
-  // A pending last component is appended as it is: a final "." or ".." stays.
-  if (!component.empty()) {
-    out += u'\\';
-    out += component;
-  }
+}
+
+}  // namespace
+
+std::u16string MakeUpperFullPathString(const char16_t* path) {
+  std::u16string out;
+  BuildUpperFullPath(path, &out);
   return out;
 }
 
@@ -271,22 +296,54 @@ int GetOpenStreamCount() {
 
 namespace {
 
+// Whether ConvertCodePage turns every ASCII character into one code unit of the same value in
+// the code page (so an ASCII path needs no converter). Asked of the converter itself, once per
+// code page; under the layer lock.
+bool AsciiConvertsUnitForUnit(int codePage) {
+  static std::map<int, bool> known;
+  if (auto it = known.find(codePage); it != known.end()) return it->second;
+  const int unit = GetCodeUnitBytes(codePage);
+  char16_t ascii[128];
+  for (int c = 1; c < 128; ++c) ascii[c - 1] = static_cast<char16_t>(c);
+  ascii[127] = 0;
+  uint8_t converted[128 * 4 + 8] = {};
+  bool same = unit > 0 &&
+              ConvertCodePage(ascii, CodePageWide, converted, codePage, sizeof converted) == 128 * unit;
+  for (int c = 1; same && c < 128; ++c)
+    same = ReadCodeUnit(converted + (c - 1) * unit, codePage) == static_cast<uint32_t>(c);
+  known[codePage] = same;
+  return same;
+}
+
 // The rest of the full path after the prefix's separator, in the archive's code page.
 void InnerPath(const std::u16string& full, size_t afterSeparator, int index, std::string* inner) {
   if (inner == nullptr) return;
-  std::u16string rest = full.substr(afterSeparator);
-  inner->assign(rest.size() * 4 + 8, '\0');
-  int codePage = gArchives[index]->state.codePage;
+  const char16_t* rest = full.c_str() + afterSeparator;
+  const size_t units = full.size() - afterSeparator;
+  const int codePage = gArchives[index]->state.codePage;
+  bool ascii = true;
+  for (size_t k = 0; k < units && ascii; ++k) ascii = rest[k] < 0x80;
+  if (ascii && AsciiConvertsUnitForUnit(codePage)) {
+    const int unit = GetCodeUnitBytes(codePage);
+    inner->assign(units * unit + 8, '\0');
+    uint8_t* out = reinterpret_cast<uint8_t*>(inner->data());
+    for (size_t k = 0; k < units; ++k) WriteCodeUnit(out + k * unit, rest[k], codePage);
+    return;
+  }
+  inner->assign(units * 4 + 8, '\0');
   // A path with a character the archive's code page lacks names nothing inside it.
-  if (ConvertCodePage(rest.c_str(), CodePageWide, inner->data(), codePage, inner->size()) < 0)
-    inner->assign(8, '\0');
+  if (ConvertCodePage(rest, CodePageWide, inner->data(), codePage, inner->size()) < 0) inner->assign(8, '\0');
 }
+
+// The full path of the last routing, kept so that its storage is reused (under the layer lock).
+std::u16string gFullPath;
 
 }  // namespace
 
 int FindArchiveForPath(const char16_t* path, int* archiveIndex, std::string* innerPath) {
   LayerLock lock;
-  std::u16string full = MakeUpperFullPathString(path);
+  std::u16string& full = gFullPath;
+  BuildUpperFullPath(path, &full);
   if (gCache.prefixUnits > 0 && full.size() > gCache.prefixUnits &&
       full.compare(0, gCache.prefixUnits, gCache.archivePath, 0, gCache.prefixUnits) == 0 &&
       IsSeparator(full[gCache.prefixUnits])) {

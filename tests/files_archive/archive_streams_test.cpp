@@ -81,6 +81,13 @@ TEST(ArchivePaths, Normalisation) {
   char16_t big[64];
   EXPECT_EQ(MakeUpperFullPath(u"Data\\Kart", big, sizeof big), 0);
   EXPECT_EQ(U8(big), "C:\\GAME\\DATA\\KART");
+  // A current directory longer than any first guess at its size is taken whole.
+  std::u16string deep = u"C:";
+  for (int i = 0; i < 120; ++i) deep += u"\\folder" + Utf8ToUtf16(std::to_string(i));
+  SetWorkingDirectoryForTesting(std::filesystem::temp_directory_path().string(), deep);
+  std::u16string upper = deep;
+  for (char16_t& c : upper) c = c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
+  EXPECT_EQ(U8(MakeUpperFullPathString(u"x\\..\\y")), U8(upper + u"\\Y"));
   SetWorkingDirectoryForTesting("", u"");
 }
 
