@@ -19,6 +19,12 @@ constexpr uint32_t kNone = 0xFFFFFFFFu;
 // A match must save at least this many bytes over literals: a token that saves one byte costs
 // the decoder more time than the byte is worth.
 constexpr int32_t kMinSaving = 2;
+// Lazy matching gives up a match for a literal and the match one byte on only when that one saves
+// more than this many bytes more. A literal between two matches costs the decoder a mispredicted
+// branch, about as long as decoding fifty bytes of matches: with a margin of 1, text had such a
+// literal before one match in seven; a margin of 8 takes half of them away and decodes text a
+// quarter faster, for 1.3% more bytes (models and pictures 0.1 to 1.2%).
+constexpr int32_t kLazyMargin = 8;
 
 inline uint32_t Load32(const uint8_t* p) {
   uint32_t v;
@@ -71,10 +77,10 @@ class Encoder {
         cur = pos + kLzMinMatch <= size_ ? Find(pos) : Match{};
         continue;
       }
-      // One step of lazy matching: a better match one byte on wins over this one.
+      // One step of lazy matching: a clearly better match one byte on wins over this one.
       Insert(pos);
       Match next = pos + 1 + kLzMinMatch <= size_ ? Find(pos + 1) : Match{};
-      if (next.saving > cur.saving + 1) {
+      if (next.saving > cur.saving + kLazyMargin) {
         Literal(in_[pos]);
         ++pos;
         cur = next;
