@@ -51,11 +51,17 @@ inline void CopyOverlapping(uint8_t* op, size_t dist, size_t n) {
 constexpr uint64_t kOnes = 0x0101010101010101ull;
 constexpr uint64_t kHighs = 0x8080808080808080ull;
 
-// The fast loop runs while this much input and output is left: enough to read the longest
-// token (6 bytes) plus a 4-byte load after the literals skipped before it, and to write a whole
-// 8-byte literal block or a 32-byte match block.
-constexpr ptrdiff_t kFastInput = 16;
+// The fast loop runs while this much input and output is left: enough to read a 16-byte literal
+// block, and after up to 15 literals the longest token with a 4-byte load of its distance (7
+// bytes); and to write a whole 16-byte literal block or a 32-byte match block.
+constexpr ptrdiff_t kFastInput = 24;
 constexpr ptrdiff_t kFastOutput = 32;
+
+// The high bit of each byte of v that equals the escape byte (the lowest one set is exact).
+inline uint64_t EscapeBytes(uint64_t v, uint64_t escapeMask) {
+  uint64_t x = v ^ escapeMask;
+  return (x - kOnes) & ~x & kHighs;
+}
 
 int64_t DecodeTokens(const uint8_t* ip, const uint8_t* iend, uint8_t* const dst, uint8_t* const oend,
                      uint8_t escape) {
@@ -67,18 +73,21 @@ int64_t DecodeTokens(const uint8_t* ip, const uint8_t* iend, uint8_t* const dst,
     size_t dist;
     if (iend - ip >= kFastInput && oend - op >= kFastOutput) [[likely]] {
       // Text and models are mostly matches back to back: the byte test is cheaper than the
-      // eight-byte scan there, and the scan pays off only on a run of literals.
+      // scan there. Literals go sixteen at a time, as runs between matches are mostly shorter.
       if (*ip != escape) {
-        uint64_t v = Load64(ip);
-        uint64_t x = v ^ escapeMask;
-        uint64_t zero = (x - kOnes) & ~x & kHighs;
-        std::memcpy(op, &v, 8);
-        if (zero == 0) {
-          ip += 8;
-          op += 8;
+        uint64_t v0 = Load64(ip);
+        uint64_t v1 = Load64(ip + 8);
+        uint64_t z0 = EscapeBytes(v0, escapeMask);
+        uint64_t z1 = EscapeBytes(v1, escapeMask);
+        std::memcpy(op, &v0, 8);
+        std::memcpy(op + 8, &v1, 8);
+        if ((z0 | z1) == 0) {
+          ip += 16;
+          op += 16;
           continue;
         }
-        size_t k = static_cast<size_t>(std::countr_zero(zero)) >> 3;
+        size_t k = z0 != 0 ? static_cast<size_t>(std::countr_zero(z0)) >> 3
+                           : 8 + (static_cast<size_t>(std::countr_zero(z1)) >> 3);
         ip += k;
         op += k;
       }
@@ -143,7 +152,11 @@ int64_t DecodeTokens(const uint8_t* ip, const uint8_t* iend, uint8_t* const dst,
         std::memcpy(op + 16, from + 16, 16);
         for (size_t i = 32; i < len; i += 16) std::memcpy(op + i, from + i, 16);
       } else {
-        for (size_t i = 0; i < len; i += 8) std::memcpy(op + i, from + i, 8);
+        std::memcpy(op, from, 8);
+        std::memcpy(op + 8, from + 8, 8);
+        std::memcpy(op + 16, from + 16, 8);
+        std::memcpy(op + 24, from + 24, 8);
+        for (size_t i = 32; i < len; i += 8) std::memcpy(op + i, from + i, 8);
       }
     } else {
       CopyOverlapping(op, dist, len);
