@@ -1,5 +1,6 @@
 #pragma once
-// World-space triangles of a model and the uniform grid over them (internal to the kit).
+// World-space triangles of a model, the tests of one triangle and the uniform grid over them
+// (internal to the kit). The kit's collision queries stand on this; it knows nothing of them.
 #include <cstdint>
 #include <vector>
 #include "kit/model.h"
@@ -21,6 +22,11 @@ std::vector<CollisionTriangle> BuildCollisionTriangles(const ModelGeometry& geom
 Vector3 ClosestPointOnTriangle(Vector3 p, Vector3 a, Vector3 b, Vector3 c);
 // Where the segment meets the triangle (either side, edges included): t in 0..1 along it.
 bool SegmentMeetsTriangle(Vector3 start, Vector3 end, const CollisionTriangle& tri, double* t);
+// True when the triangle's point nearest centre lies within radius (never for a negative or NaN
+// radius); nearest, when given, receives that point.
+bool WithinRadius(Vector3 centre, float radius, Vector3 a, Vector3 b, Vector3 c, Vector3* nearest);
+// The hit record of a triangle met at position.
+CollisionHit MakeHit(const CollisionTriangle& t, Vector3 position);
 
 class CollisionGrid {
  public:
