@@ -1,8 +1,8 @@
 // Gates, laps and the race order.
+#include "common/asset_tables.h"
+#include "kit/sound.h"
 #include "race/course_package.h"
 #include "race/race_flow.h"
-#include "shell/asset_tables.h"
-#include "kit/sound.h"
 
 namespace {
 

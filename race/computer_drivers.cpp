@@ -1,12 +1,12 @@
 // Computer drivers: straight at the next route point (plus a random offset), heading turning after.
 #include <cmath>
 
+#include "common/race_choices.h"
 #include "kit/math.h"
 #include "race/course_package.h"
 #include "race/driving.h"
 #include "race/items_logic.h"
 #include "race/race_records.h"
-#include "screens/race_choices.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Spheres against the course model: out of the walls, onto the road, dash and goal polygons.
+#include "common/asset_tables.h"
+#include "common/game_settings.h"
+#include "common/race_choices.h"
 #include "kit/collision.h"
 #include "kit/math.h"
 #include "kit/sound.h"
 #include "race/course_loading.h"
 #include "race/driving.h"
 #include "race/race_records.h"
-#include "screens/race_choices.h"
-#include "shell/asset_tables.h"
-#include "shell/settings_dialog.h"
 
 namespace {
 

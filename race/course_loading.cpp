@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "common/game_settings.h"
+#include "common/race_choices.h"
 #include "kit/light.h"
 #include "kit/math.h"
 #include "kit/model.h"
@@ -10,8 +12,6 @@
 #include "race/fragments.h"
 #include "race/kart_state.h"
 #include "race/race_state.h"
-#include "screens/race_choices.h"
-#include "shell/settings_dialog.h"
 
 CourseGraphicsRecord CourseGraphics;
 int32_t ShaderModelLevel = 0;

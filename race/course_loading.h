@@ -12,7 +12,8 @@ struct CourseGraphicsRecord {
 };
 extern CourseGraphicsRecord CourseGraphics;
 
-// The kit's shader-model level, stored by start-up; head lights need 300 or more.
+// The kit's shader-model level, stored by start-up; head lights need 300 or more (declared
+// also in race/race_scene.h).
 extern int32_t ShaderModelLevel;
 
 // Loads the package chosen by RaceSetup. Every failure shows its box and ends the program

@@ -2,15 +2,15 @@
 // mascots and jump pads facing the viewer, rolling stones, jump-pad launches and landings.
 #include <cmath>
 
+#include "common/asset_tables.h"
+#include "common/game_settings.h"
+#include "common/race_choices.h"
 #include "kit/math.h"
 #include "kit/sound.h"
 #include "race/driving.h"
 #include "race/items_logic.h"
 #include "race/race_drawing.h"
 #include "race/race_records.h"
-#include "screens/race_choices.h"
-#include "shell/asset_tables.h"
-#include "shell/settings_dialog.h"
 
 namespace {
 

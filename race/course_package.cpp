@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "common/race_choices.h"
 #include "kit/datafile.h"
 #include "kit/system.h"
 #include "race/course_scanner.h"
-#include "screens/race_choices.h"
 
 CourseInfoRecord CourseInfo;
 CheckpointTableRecord CheckpointTable;

@@ -1,9 +1,9 @@
 // Bursts of 32 pieces from a kart or an item slot: fly up, tumble, fall, gone after 60 frames.
+#include "common/asset_tables.h"
 #include "kit/math.h"
 #include "kit/model.h"
 #include "race/race_drawing.h"
 #include "race/race_records.h"
-#include "shell/asset_tables.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Item boxes, the roulette of each kart and the lottery that gives karts at the back
 // stronger items.
+#include "common/asset_tables.h"
+#include "common/game_settings.h"
+#include "common/race_choices.h"
 #include "kit/math.h"
 #include "kit/sound.h"
 #include "race/items_logic.h"
 #include "race/race_drawing.h"
 #include "race/race_records.h"
-#include "screens/race_choices.h"
-#include "shell/asset_tables.h"
-#include "shell/settings_dialog.h"
 
 namespace {
 

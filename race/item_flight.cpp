@@ -1,10 +1,10 @@
 // Every item object in the world, one frame: motion, life, fading, kart tests, course collision.
+#include "common/asset_tables.h"
+#include "common/race_choices.h"
 #include "kit/model.h"
 #include "race/driving.h"
 #include "race/items_logic.h"
 #include "race/race_records.h"
-#include "screens/race_choices.h"
-#include "shell/asset_tables.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
 // Item objects touching karts: spin, launch and freeze, the shield, the homing shell, the bomb's
 // contact and blast, and the Mission Run rule of the AvoidItems goal.
 #include <cmath>
+#include "common/asset_tables.h"
+#include "common/game_settings.h"
+#include "common/race_choices.h"
 #include "kit/math.h"
 #include "kit/sound.h"
 #include "race/course_package.h"
 #include "race/items_logic.h"
 #include "race/race_drawing.h"
 #include "race/race_records.h"
-#include "screens/race_choices.h"
-#include "shell/asset_tables.h"
-#include "shell/settings_dialog.h"
 
 namespace {
 

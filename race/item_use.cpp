@@ -1,15 +1,15 @@
 // Using a held item: the player with C, a computer kart once its use delay has run out.
 #include <cmath>
+#include "common/asset_tables.h"
+#include "common/game_settings.h"
+#include "common/race_choices.h"
+#include "common/scene_control.h"
 #include "kit/collision.h"
 #include "kit/sound.h"
 #include "race/course_loading.h"
 #include "race/course_package.h"
 #include "race/items_logic.h"
 #include "race/race_records.h"
-#include "screens/race_choices.h"
-#include "shell/asset_tables.h"
-#include "shell/scene_control.h"
-#include "shell/settings_dialog.h"
 
 namespace {
 

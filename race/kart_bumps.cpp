@@ -1,12 +1,12 @@
 // Karts do not drive through each other: every close pair is pushed apart, half each.
 #include <cmath>
 
+#include "common/asset_tables.h"
+#include "common/game_settings.h"
+#include "common/race_choices.h"
 #include "kit/sound.h"
 #include "race/driving.h"
 #include "race/race_records.h"
-#include "screens/race_choices.h"
-#include "shell/asset_tables.h"
-#include "shell/settings_dialog.h"
 
 void CollideKarts() {
   const int count = RaceSetup.kartCount < MaxKarts ? RaceSetup.kartCount : MaxKarts;

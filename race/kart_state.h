@@ -1,9 +1,9 @@
 #pragma once
 // Per-kart race state: one structure of arrays, index 0 the player's kart.
 #include <cstdint>
+#include "common/asset_tables.h"  // FigureCount
 #include "kit/types.h"
 #include "race/items.h"
-#include "shell/asset_tables.h"  // FigureCount
 
 constexpr int MaxKarts = 12;
 constexpr int KartTypeCount = 8;

@@ -1,5 +1,9 @@
 #include <cmath>
 
+#include "common/asset_tables.h"
+#include "common/display.h"
+#include "common/game_settings.h"
+#include "common/race_choices.h"
 #include "kit/camera.h"
 #include "kit/draw2d.h"
 #include "kit/light.h"
@@ -9,10 +13,6 @@
 #include "race/course_package.h"
 #include "race/race_hud.h"
 #include "race/race_records.h"
-#include "screens/race_choices.h"
-#include "shell/asset_tables.h"
-#include "shell/display.h"
-#include "shell/settings_dialog.h"
 
 namespace {
 

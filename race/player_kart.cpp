@@ -1,14 +1,14 @@
 // The kart update of a race frame, and the player's own step: keys, steering, throttle, move.
 #include <cmath>
 
+#include "common/race_choices.h"
+#include "common/scene_control.h"
 #include "kit/input.h"
 #include "race/driving.h"
 #include "race/items_logic.h"
 #include "race/race_flow.h"
 #include "race/race_records.h"
 #include "race/race_scene.h"
-#include "screens/race_choices.h"
-#include "shell/scene_control.h"
 
 namespace {
 

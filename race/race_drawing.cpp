@@ -1,14 +1,14 @@
 // The 3D picture of one race frame: sky and course, karts, course objects, items, shields, ice.
 #include "race/race_drawing.h"
 
+#include "common/asset_tables.h"
+#include "common/game_settings.h"
+#include "common/race_choices.h"
 #include "kit/light.h"
 #include "kit/math.h"
 #include "kit/model.h"
 #include "race/course_loading.h"
 #include "race/race_records.h"
-#include "screens/race_choices.h"
-#include "shell/asset_tables.h"
-#include "shell/settings_dialog.h"
 
 namespace {
 

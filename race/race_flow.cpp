@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/asset_tables.h"
+#include "common/display.h"
+#include "common/game_settings.h"
+#include "common/save_data.h"
+#include "common/scene_control.h"
 #include "kit/camera.h"
 #include "kit/light.h"
 #include "kit/math.h"
@@ -11,13 +16,6 @@
 #include "race/course_loading.h"
 #include "race/race_flow.h"
 #include "race/race_setup.h"
-#include "screens/front_end.h"
-#include "screens/staff_credits.h"
-#include "shell/asset_tables.h"
-#include "shell/display.h"
-#include "shell/save_data.h"
-#include "shell/scene_control.h"
-#include "shell/settings_dialog.h"
 
 namespace {
 
@@ -264,15 +262,6 @@ void TakePauseMenuKeys() {
   }
 }
 
-void StartStaffCredits() {
-  StaffCreditsScroll.line = 0;
-  StaffCreditsScroll.hold = 0;
-  StaffCreditsScroll.y = ScreenSize.height;
-  HideFrameRate = 1;
-  const KitHandle music = MusicHandle(MusicSlot::Staffcredit);
-  if (MusicOn() && CheckSoundPlaying(music) != 1) PlaySoundHandle(music, PlayType::Background, 1);
-}
-
 void FinishSceneChange() {
   if (SceneControl.fade != FadeState::FadeOut || SceneControl.fadeAlpha < SceneSwitchAlpha) return;
   RaceState.paused = 0;
@@ -288,14 +277,12 @@ void FinishSceneChange() {
     RaceSetup.demo = 0;
     TitleIdleFrames = 0;
   }
-  SceneControl.current = SceneControl.next;
+  // The staff credits set themselves up as they become current.
+  EnterScene(SceneControl.next);
   if (SceneControl.current == SceneId::Race) {
     LoadCourse();
     SetUpRace();
   }
-  if (RaceSetup.cup == Cup::Coast && RaceSetup.course == 4 && RaceSetup.missionRun == 0 &&
-      RaceSetup.freeDrive == 0)
-    StartStaffCredits();
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // The race's referee: clock, countdown, cameras and lights, checkpoints, laps and positions,
 // the results and the race scene's exits.
 #include <cstdint>
+#include "common/race_choices.h"
 #include "race/race_records.h"
-#include "screens/race_choices.h"
+#include "race/race_scene.h"
 
 // Once a frame in the race scene, paused or not (the scene's step after the updates).
 // Declared also in race/race_scene.h.
@@ -22,11 +23,7 @@ void RateMissionRun();
 // Prize money of a Grand Prix race, yen, by engine class and the player's final place.
 extern const int64_t GrandPrixPrizeTable[EngineClassCount][MaxKarts];
 
-// Mission Run time limits in seconds for ranks A, B and C, by level and mission.
-struct MissionLimits {
-  int32_t a, b, c;
-};
-extern const MissionLimits MissionTable[MissionLevelCount][MissionsPerLevel];
+// MissionLimits and MissionTable are declared in race/race_scene.h.
 
 // The prize of a place (0 = 1st) in a class; 0 outside the table.
 int64_t GetGrandPrixPrize(EngineClass engineClass, int32_t racePosition);

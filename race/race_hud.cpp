@@ -3,14 +3,14 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "common/asset_tables.h"
+#include "common/display.h"
+#include "common/game_settings.h"
+#include "common/race_choices.h"
 #include "kit/draw2d.h"
 #include "kit/text.h"
 #include "race/course_package.h"
 #include "race/race_records.h"
-#include "screens/race_choices.h"
-#include "shell/asset_tables.h"
-#include "shell/display.h"
-#include "shell/settings_dialog.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
+#include "common/asset_tables.h"
+#include "common/display.h"
+#include "common/race_choices.h"
+#include "common/save_data.h"
 #include "kit/draw2d.h"
 #include "race/race_hud.h"
 #include "race/race_records.h"
-#include "screens/race_choices.h"
-#include "shell/asset_tables.h"
-#include "shell/display.h"
-#include "shell/save_data.h"
 
 namespace {
 

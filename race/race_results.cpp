@@ -1,6 +1,6 @@
 // What a settled race leaves behind: prize money, the Time Attack top five, Mission Run ranks.
+#include "common/save_data.h"
 #include "race/race_flow.h"
-#include "shell/save_data.h"
 
 const int64_t GrandPrixPrizeTable[EngineClassCount][MaxKarts] = {
     {2000, 1200, 800, 500, 300, 200, 120, 100, 80, 50, 30, 20},

@@ -1,9 +1,9 @@
 #include "race/race_setup.h"
 
+#include "common/race_choices.h"
+#include "common/save_data.h"
 #include "kit/math.h"
 #include "race/course_package.h"
-#include "screens/race_choices.h"
-#include "shell/save_data.h"
 
 // Two cells break their column's pattern (type 0 at 200cc, type 3 at 250cc); they are meant.
 const KartStats KartStatTable[KartTypeCount][EngineClassCount] = {

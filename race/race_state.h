@@ -1,9 +1,10 @@
 #pragma once
 // One race's progress and result.
 #include <cstdint>
+#include "common/race_choices.h"
 #include "kit/types.h"
 #include "race/items.h"
-#include "screens/race_choices.h"
+#include "race/race_scene.h"  // RaceResultRecord
 
 // 100-nanosecond ticks.
 using RaceTime = int64_t;
@@ -36,14 +37,6 @@ struct RaceStateRecord {
   Vector3 headLightPositions[2];
 };
 extern RaceStateRecord RaceState;
-
-struct RaceResultRecord {
-  int64_t prize = 0;     // yen of this Grand Prix race
-  int64_t cupPrize = 0;  // sum of the cup's races so far
-  MissionRank missionRank = MissionRank::None;
-  int32_t missionFailed = 0;
-};
-extern RaceResultRecord RaceResult;
 
 // The race set-up's reset of the progress and result: phase Countdown, frame, finished,
 // postFinishFrames, finishFade, resultSettled, missionFailed 0 and missionRank None.

@@ -1,11 +1,11 @@
 // Per-kart speed states: ice, turbo, barrier, glow, hit spin, dash states and the speed cap.
+#include "common/asset_tables.h"
+#include "common/game_settings.h"
+#include "common/scene_control.h"
 #include "kit/math.h"
 #include "kit/sound.h"
 #include "race/driving.h"
 #include "race/race_records.h"
-#include "shell/asset_tables.h"
-#include "shell/scene_control.h"
-#include "shell/settings_dialog.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 // Engine class select: four classes, a sample kart crossing the screen faster with each.
+#include "common/asset_tables.h"
+#include "common/display.h"
+#include "common/game_settings.h"
+#include "common/race_choices.h"
+#include "common/scene_control.h"
 #include "kit/camera.h"
 #include "kit/draw2d.h"
 #include "kit/model.h"
 #include "kit/sound.h"
 #include "kit/text.h"
 #include "screens/front_end.h"
-#include "screens/race_choices.h"
 #include "screens/scenes.h"
-#include "shell/asset_tables.h"
-#include "shell/display.h"
-#include "shell/scene_control.h"
-#include "shell/settings_dialog.h"
 
 namespace {
 const PackedColor kWhite = MakeColor(255, 255, 255);

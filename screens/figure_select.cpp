@@ -1,19 +1,18 @@
 // Figure select: a 6 x 4 grid of portraits, the figure under the cursor turning beside it.
+#include "common/asset_tables.h"
+#include "common/display.h"
+#include "common/game_settings.h"
+#include "common/race_choices.h"
+#include "common/save_data.h"
+#include "common/scene_control.h"
 #include "kit/camera.h"
 #include "kit/draw2d.h"
 #include "kit/model.h"
 #include "kit/sound.h"
 #include "kit/text.h"
-#include "race/course_loading.h"
-#include "race/race_setup.h"
+#include "race/race_scene.h"
 #include "screens/front_end.h"
-#include "screens/race_choices.h"
 #include "screens/scenes.h"
-#include "shell/asset_tables.h"
-#include "shell/display.h"
-#include "shell/save_data.h"
-#include "shell/scene_control.h"
-#include "shell/settings_dialog.h"
 
 namespace {
 

@@ -2,6 +2,11 @@
 // beside them, the money and the price; Z buys, Enter goes back to the title.
 #include "screens/figure_shop.h"
 
+#include "common/asset_tables.h"
+#include "common/display.h"
+#include "common/game_settings.h"
+#include "common/save_data.h"
+#include "common/scene_control.h"
 #include "kit/camera.h"
 #include "kit/draw2d.h"
 #include "kit/model.h"
@@ -9,11 +14,6 @@
 #include "kit/text.h"
 #include "screens/front_end.h"
 #include "screens/scenes.h"
-#include "shell/asset_tables.h"
-#include "shell/display.h"
-#include "shell/save_data.h"
-#include "shell/scene_control.h"
-#include "shell/settings_dialog.h"
 
 ShopMessageRecord ShopMessage;
 

@@ -4,14 +4,14 @@
 
 #include <cstdio>
 
+#include "common/asset_tables.h"
+#include "common/display.h"
+#include "common/race_choices.h"
+#include "common/scene_control.h"
 #include "kit/draw2d.h"
 #include "kit/text.h"
 #include "screens/front_end.h"
-#include "screens/race_choices.h"
 #include "screens/scenes.h"
-#include "shell/asset_tables.h"
-#include "shell/display.h"
-#include "shell/scene_control.h"
 
 namespace {
 

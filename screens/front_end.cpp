@@ -1,17 +1,16 @@
 #include "screens/front_end.h"
 
+#include "common/asset_tables.h"
+#include "common/display.h"
+#include "common/game_settings.h"
 #include "kit/draw2d.h"
 #include "kit/sound.h"
 #include "kit/text.h"
-#include "shell/asset_tables.h"
-#include "shell/display.h"
-#include "shell/settings_dialog.h"
 
 int32_t MenuCursor = 0;
 int32_t CourseCursor = 0;
 Vector3 FigurePreviewRotation{0, 0, 0};
 Vector3 KartPreviewRotation{0, 0, 0};
-int32_t TitleIdleFrames = 0;
 Vector3 EngineSamplePosition{0, 0, 0};
 CupSelectStateRecord CupSelectState;
 

@@ -1,10 +1,10 @@
 #pragma once
 // State and tables the front-end screens share: the menu cursor, the turning previews, the
-// title's idle counter, the cup screen's step, the engine classes and the kart catalog.
+// cup screen's step, the engine classes and the kart catalog.
 #include <cstdint>
+#include "common/race_choices.h"
+#include "common/scene_control.h"
 #include "kit/types.h"
-#include "screens/race_choices.h"
-#include "shell/scene_control.h"
 
 // The cursor of whichever screen is shown; each screen sets it when it switches scene.
 extern int32_t MenuCursor;
@@ -16,10 +16,6 @@ extern Vector3 FigurePreviewRotation;
 extern Vector3 KartPreviewRotation;
 // One turn step of a preview, every frame it is drawn (pi / 120 in single precision).
 constexpr float PreviewTurnStep = 0.02617994f;
-
-// Frames counted while the title shows its start prompt; the demo starts at DemoIdleFrames.
-extern int32_t TitleIdleFrames;
-constexpr int32_t DemoIdleFrames = 1800;
 
 // Where the engine-class screen's sample kart stands.
 extern Vector3 EngineSamplePosition;

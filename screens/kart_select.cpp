@@ -1,16 +1,16 @@
 // Kart select: a 4 x 2 grid of kart pictures with the name and ratings of the kart under the
 // cursor, which turns beside the grid.
+#include "common/asset_tables.h"
+#include "common/display.h"
+#include "common/race_choices.h"
+#include "common/save_data.h"
+#include "common/scene_control.h"
 #include "kit/camera.h"
 #include "kit/draw2d.h"
 #include "kit/model.h"
 #include "kit/text.h"
 #include "screens/front_end.h"
-#include "screens/race_choices.h"
 #include "screens/scenes.h"
-#include "shell/asset_tables.h"
-#include "shell/display.h"
-#include "shell/save_data.h"
-#include "shell/scene_control.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 // to the mission select, X back to the title.
 #include "screens/mission_run_level_select.h"
 
+#include "common/asset_tables.h"
+#include "common/display.h"
+#include "common/race_choices.h"
+#include "common/save_data.h"
+#include "common/scene_control.h"
 #include "kit/draw2d.h"
 #include "kit/text.h"
 #include "screens/front_end.h"
-#include "screens/race_choices.h"
 #include "screens/scenes.h"
-#include "shell/asset_tables.h"
-#include "shell/display.h"
-#include "shell/save_data.h"
-#include "shell/scene_control.h"
 
 int32_t UnlockedMissionLevel = 0;
 

@@ -5,16 +5,16 @@
 
 #include <cstdio>
 
+#include "common/asset_tables.h"
+#include "common/display.h"
+#include "common/race_choices.h"
+#include "common/save_data.h"
+#include "common/scene_control.h"
 #include "kit/draw2d.h"
 #include "kit/text.h"
-#include "race/race_flow.h"
+#include "race/race_scene.h"
 #include "screens/front_end.h"
-#include "screens/race_choices.h"
 #include "screens/scenes.h"
-#include "shell/asset_tables.h"
-#include "shell/display.h"
-#include "shell/save_data.h"
-#include "shell/scene_control.h"
 
 const int32_t MissionDiamondGoals[5] = {20, 40, 120, 144, 256};
 

@@ -2,15 +2,15 @@
 // middle for a moment; after a blank pass the game fades back to the title. No key but Esc.
 #include "screens/staff_credits.h"
 
+#include "common/asset_tables.h"
+#include "common/display.h"
+#include "common/game_settings.h"
+#include "common/scene_control.h"
 #include "kit/draw2d.h"
 #include "kit/sound.h"
 #include "kit/text.h"
 #include "screens/front_end.h"
 #include "screens/scenes.h"
-#include "shell/asset_tables.h"
-#include "shell/display.h"
-#include "shell/scene_control.h"
-#include "shell/settings_dialog.h"
 
 StaffCreditsScrollRecord StaffCreditsScroll;
 
@@ -36,6 +36,21 @@ const char* const StaffCreditLines[StaffCreditLineCount] = {
 namespace {
 constexpr int32_t kBlankPass = StaffCreditLineCount;
 constexpr int32_t kFastRise = 100;
+
+// In the frame the race hands over: the first line below the screen, the frame rate hidden,
+// the credits music.
+void StartStaffCredits() {
+  StaffCreditsScroll.line = 0;
+  StaffCreditsScroll.hold = 0;
+  StaffCreditsScroll.y = ScreenSize.height;
+  HideFrameRate = 1;
+  const KitHandle music = MusicHandle(MusicSlot::Staffcredit);
+  if (GameSettings.music == 1 && CheckSoundPlaying(music) != 1) PlaySoundHandle(music, PlayType::Background, 1);
+}
+
+// The race enters the credits through scene control, which runs the start in that same frame.
+[[maybe_unused]] const bool kStartRegistered =
+    (SetSceneStartAction(SceneId::StaffCredits, StartStaffCredits), true);
 }  // namespace
 
 void UpdateStaffCredits() {

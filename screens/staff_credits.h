@@ -7,7 +7,7 @@ struct StaffCreditsScrollRecord {
   int32_t y = 0;     // top of the line in pixels
   int32_t hold = 0;  // 0 rising slowly, 1..99 standing, 100 rising fast
 };
-// Set by the race when it hands over to the credits.
+// Set up by the credits themselves when the race hands over to them.
 extern StaffCreditsScrollRecord StaffCreditsScroll;
 
 constexpr int StaffCreditLineCount = 16;

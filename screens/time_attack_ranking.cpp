@@ -2,15 +2,15 @@
 // change the course, X goes back to the title. The title music plays on.
 #include "screens/time_attack_ranking.h"
 
+#include "common/asset_tables.h"
+#include "common/display.h"
+#include "common/race_choices.h"
+#include "common/save_data.h"
+#include "common/scene_control.h"
 #include "kit/draw2d.h"
 #include "kit/text.h"
 #include "screens/front_end.h"
-#include "screens/race_choices.h"
 #include "screens/scenes.h"
-#include "shell/asset_tables.h"
-#include "shell/display.h"
-#include "shell/save_data.h"
-#include "shell/scene_control.h"
 
 namespace {
 

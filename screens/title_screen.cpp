@@ -1,22 +1,20 @@
 // The title: start prompt with the attract-demo counter, then the menu of eight entries.
 #include "screens/title_screen.h"
 
+#include "common/asset_tables.h"
+#include "common/display.h"
+#include "common/game_settings.h"
+#include "common/race_choices.h"
+#include "common/scene_control.h"
 #include "kit/draw2d.h"
 #include "kit/light.h"
 #include "kit/math.h"
 #include "kit/sound.h"
 #include "kit/system.h"
 #include "kit/text.h"
-#include "race/course_loading.h"
-#include "race/race_setup.h"
-#include "race/race_state.h"
+#include "race/race_scene.h"
 #include "screens/front_end.h"
-#include "screens/race_choices.h"
 #include "screens/scenes.h"
-#include "shell/asset_tables.h"
-#include "shell/display.h"
-#include "shell/scene_control.h"
-#include "shell/settings_dialog.h"
 
 namespace {
 

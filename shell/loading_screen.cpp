@@ -1,14 +1,14 @@
 #include "shell/loading_screen.h"
 
+#include "common/asset_tables.h"
+#include "common/display.h"
+#include "common/game_settings.h"
+#include "common/scene_control.h"
 #include "kit/async.h"
 #include "kit/draw2d.h"
 #include "kit/system.h"
 #include "kit/text.h"
 #include "kit/win32.h"
-#include "shell/asset_tables.h"
-#include "shell/display.h"
-#include "shell/scene_control.h"
-#include "shell/settings_dialog.h"
 
 LoadingStateRecord LoadingState;
 KitHandle LoadingMascotImage = -1;

@@ -1,18 +1,17 @@
 #include "shell/main_loop.h"
 
+#include "common/asset_tables.h"
+#include "common/display.h"
+#include "common/game_settings.h"
+#include "common/race_choices.h"
+#include "common/scene_control.h"
 #include "kit/camera.h"
 #include "kit/draw2d.h"
 #include "kit/sound.h"
 #include "kit/system.h"
 #include "kit/text.h"
 #include "race/race_scene.h"
-#include "race/race_state.h"
-#include "screens/race_choices.h"
 #include "screens/scenes.h"
-#include "shell/asset_tables.h"
-#include "shell/display.h"
-#include "shell/scene_control.h"
-#include "shell/settings_dialog.h"
 
 namespace {
 
@@ -58,17 +57,7 @@ void RunRaceScene() {
   SelectDrawTarget(SceneScreen);
   ClearScreen(nullptr);
   SetCameraClipDistances(kNearClip, kFarClip);
-  if (RaceState.paused == 0) UpdateKarts();
-  // Any of these steps may pause the race; the flag is looked at again before each.
-  if (RaceState.paused == 0) {
-    if (RaceState.phase >= RacePhase::Go) {
-      UpdateItemsInFlight();
-      if (RaceState.paused == 0) UpdateCourseObjects();
-    } else {
-      UpdateCourseObjects();
-    }
-  }
-  UpdateRace();
+  UpdateRaceScene();
   DrawSkyAndCourse();
   DrawKarts();
   DrawCourseObjects();

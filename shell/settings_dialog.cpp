@@ -2,8 +2,6 @@
 
 #include "kit/system.h"
 
-GameSettingsRecord GameSettings;
-
 namespace {
 
 void SetCheck(DialogWindow* dialog, int id, int state) {

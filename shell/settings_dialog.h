@@ -1,24 +1,8 @@
 #pragma once
-// The settings dialog shown at every start and the choices it makes.
+// The settings dialog shown at every start; it fills GameSettings.
 #include <cstdint>
+#include "common/game_settings.h"
 #include "kit/win32.h"
-
-enum class ScreenResolution : int32_t { Small = 0, Large = 1 };  // 640x360, 1280x720
-
-// Written only by the dialog's start button; read-only for the rest of the run.
-struct GameSettingsRecord {
-  int32_t resolution = 0;  // ScreenResolution
-  int32_t fullScreen = 0;
-  int32_t lightweightFigureModels = 0;
-  int32_t antiAliasing = 0;
-  int32_t showFrameRate = 0;
-  int32_t highQualityFonts = 0;
-  int32_t music = 0;
-  int32_t soundEffects = 0;
-  int32_t shadows = 0;
-  int32_t smoothCourseTextures = 0;
-};
-extern GameSettingsRecord GameSettings;
 
 // Resource id of the dialog and its controls.
 constexpr int SettingsDialogResource = 101;

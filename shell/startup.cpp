@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#include "common/asset_tables.h"
+#include "common/display.h"
+#include "common/save_data.h"
+#include "common/scene_control.h"
 #include "files/archive/archive.h"
 #include "files/archive/archive_streams.h"
 #include "files/registration.h"
@@ -14,14 +18,10 @@
 #include "kit/system.h"
 #include "kit/text.h"
 #include "kit/win32.h"
-#include "race/course_loading.h"
+#include "race/race_scene.h"
 #include "resources/resources.h"
-#include "shell/asset_tables.h"
-#include "shell/display.h"
 #include "shell/loading_screen.h"
 #include "shell/main_loop.h"
-#include "shell/save_data.h"
-#include "shell/scene_control.h"
 #include "shell/settings_dialog.h"
 
 const char* const DataFileMissingText =

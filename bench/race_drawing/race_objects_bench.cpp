@@ -2,9 +2,9 @@
 // the per-frame logic alone (the model calls fail at once on handle 0).
 #include <benchmark/benchmark.h>
 
+#include "common/race_choices.h"
 #include "race/race_drawing.h"
 #include "race/race_records.h"
-#include "screens/race_choices.h"
 
 namespace {
 

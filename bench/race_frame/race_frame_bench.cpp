@@ -29,6 +29,12 @@
 #include <type_traits>
 #include <vector>
 
+#include "common/asset_tables.h"
+#include "common/display.h"
+#include "common/game_settings.h"
+#include "common/race_choices.h"
+#include "common/save_data.h"
+#include "common/scene_control.h"
 #include "files/archive/archive.h"
 #include "files/archive/archive_streams.h"
 #include "files/registration.h"
@@ -45,12 +51,6 @@
 #include "race/race_records.h"
 #include "race/race_scene.h"
 #include "race/race_setup.h"
-#include "screens/race_choices.h"
-#include "shell/asset_tables.h"
-#include "shell/display.h"
-#include "shell/save_data.h"
-#include "shell/scene_control.h"
-#include "shell/settings_dialog.h"
 
 namespace fs = std::filesystem;
 

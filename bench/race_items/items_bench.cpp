@@ -6,14 +6,14 @@
 #include <string>
 
 #include "../support/sample_courses.h"
+#include "common/game_settings.h"
+#include "common/race_choices.h"
+#include "common/save_data.h"
 #include "race/course_loading.h"
 #include "race/course_package.h"
 #include "race/items_logic.h"
 #include "race/race_records.h"
 #include "race/race_setup.h"
-#include "screens/race_choices.h"
-#include "shell/save_data.h"
-#include "shell/settings_dialog.h"
 
 namespace fs = std::filesystem;
 

@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "common/asset_tables.h"
+#include "common/display.h"
+#include "common/save_data.h"
+#include "common/scene_control.h"
 #include "dialog_model.h"
 #include "game_run.h"
 #include "handle_table.h"
@@ -22,11 +26,7 @@
 #include "kit/image.h"
 #include "kit/system.h"
 #include "kit/testing.h"
-#include "shell/asset_tables.h"
-#include "shell/display.h"
 #include "shell/loading_screen.h"
-#include "shell/save_data.h"
-#include "shell/scene_control.h"
 #include "shell/settings_dialog.h"
 #include "shell/startup.h"
 

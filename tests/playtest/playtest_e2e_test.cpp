@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "common/asset_tables.h"
+#include "common/race_choices.h"
+#include "common/save_data.h"
+#include "common/scene_control.h"
 #include "dialog_model.h"
 #include "game_run.h"
 #include "kit/sound.h"
@@ -21,10 +25,6 @@
 #include "race/course_loading.h"
 #include "race/race_records.h"
 #include "screens/front_end.h"
-#include "screens/race_choices.h"
-#include "shell/asset_tables.h"
-#include "shell/save_data.h"
-#include "shell/scene_control.h"
 #include "shell/settings_dialog.h"
 #include "shell/startup.h"
 

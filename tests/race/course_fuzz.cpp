@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "common/race_choices.h"
 #include "race/course_package.h"
 #include "race/race_records.h"
-#include "screens/race_choices.h"
 
 namespace {
 

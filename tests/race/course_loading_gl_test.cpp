@@ -4,13 +4,13 @@
 
 #include <filesystem>
 
+#include "common/game_settings.h"
+#include "common/race_choices.h"
 #include "course_fixture.h"
 #include "handle_table.h"
 #include "kit/system.h"
 #include "race/course_loading.h"
 #include "race/race_records.h"
-#include "screens/race_choices.h"
-#include "shell/settings_dialog.h"
 
 namespace fs = std::filesystem;
 using namespace course_fixture;

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "common/game_settings.h"
+#include "common/race_choices.h"
 #include "course_fixture.h"
 #include "handle_table.h"
 #include "kit/model.h"
 #include "kit/testing.h"
 #include "race/course_loading.h"
 #include "race/race_records.h"
-#include "screens/race_choices.h"
-#include "shell/settings_dialog.h"
 
 namespace fs = std::filesystem;
 using namespace course_fixture;

@@ -7,11 +7,11 @@
 #include <initializer_list>
 #include <string>
 
+#include "common/race_choices.h"
 #include "race/course_loading.h"
 #include "race/course_package.h"
 #include "race/course_scanner.h"
 #include "race/race_records.h"
-#include "screens/race_choices.h"
 
 namespace fs = std::filesystem;
 

@@ -3,11 +3,11 @@
 
 #include <set>
 
+#include "common/race_choices.h"
+#include "common/save_data.h"
 #include "kit/testing.h"
 #include "race/course_package.h"
 #include "race/race_setup.h"
-#include "screens/race_choices.h"
-#include "shell/save_data.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // reset leaves standing.
 #include <gtest/gtest.h>
 
+#include "common/race_choices.h"
 #include "race/race_records.h"
-#include "screens/race_choices.h"
 
 TEST(RaceRecords, FixedNumbers) {
   struct Case {

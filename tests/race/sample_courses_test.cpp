@@ -7,14 +7,14 @@
 #include <filesystem>
 #include <string>
 
+#include "common/game_settings.h"
+#include "common/race_choices.h"
+#include "common/save_data.h"
 #include "course_gen.h"
 #include "kit/collision.h"
 #include "kit/model.h"
 #include "race/course_loading.h"
 #include "race/race_setup.h"
-#include "screens/race_choices.h"
-#include "shell/save_data.h"
-#include "shell/settings_dialog.h"
 
 namespace fs = std::filesystem;
 

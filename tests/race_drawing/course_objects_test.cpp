@@ -4,10 +4,10 @@
 
 #include <cmath>
 
+#include "common/game_settings.h"
+#include "common/race_choices.h"
 #include "race/race_drawing.h"
 #include "race/race_records.h"
-#include "screens/race_choices.h"
-#include "shell/settings_dialog.h"
 
 namespace {
 

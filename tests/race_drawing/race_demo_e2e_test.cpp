@@ -9,13 +9,13 @@
 #include <fstream>
 #include <vector>
 
+#include "common/race_choices.h"
+#include "common/scene_control.h"
 #include "dialog_model.h"
 #include "game_run.h"
 #include "kit/system.h"
 #include "kit/testing.h"
 #include "race/race_records.h"
-#include "screens/race_choices.h"
-#include "shell/scene_control.h"
 #include "shell/settings_dialog.h"
 #include "shell/startup.h"
 

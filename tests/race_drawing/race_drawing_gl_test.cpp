@@ -12,12 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "common/asset_tables.h"
+#include "common/display.h"
+#include "common/game_settings.h"
+#include "common/race_choices.h"
+#include "files/archive/archive.h"
+#include "files/archive/archive_streams.h"
 #include "files/registration.h"
 #include "game_config.h"
 #include "kit/camera.h"
 #include "kit/draw2d.h"
-#include "files/archive/archive.h"
-#include "files/archive/archive_streams.h"
 #include "kit/light.h"
 #include "kit/math.h"
 #include "kit/image.h"
@@ -28,10 +32,6 @@
 #include "race/race_drawing.h"
 #include "race/race_records.h"
 #include "race/race_setup.h"
-#include "screens/race_choices.h"
-#include "shell/asset_tables.h"
-#include "shell/display.h"
-#include "shell/settings_dialog.h"
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push

@@ -11,6 +11,8 @@
 #include <map>
 #include <string>
 
+#include "common/race_choices.h"
+#include "common/scene_control.h"
 #include "dialog_model.h"
 #include "game_run.h"
 #include "kit/collision.h"
@@ -18,8 +20,6 @@
 #include "kit/testing.h"
 #include "race/course_loading.h"
 #include "race/race_records.h"
-#include "screens/race_choices.h"
-#include "shell/scene_control.h"
 #include "shell/settings_dialog.h"
 #include "shell/startup.h"
 

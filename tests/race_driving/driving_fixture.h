@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "common/game_settings.h"
+#include "common/race_choices.h"
+#include "common/scene_control.h"
 #include "kit/model.h"
 #include "race/course_loading.h"
 #include "race/race_records.h"
-#include "screens/race_choices.h"
-#include "shell/scene_control.h"
-#include "shell/settings_dialog.h"
 
 namespace driving_fixture {
 

@@ -8,6 +8,10 @@
 #include <string>
 
 #include "../support/sample_courses.h"
+#include "common/game_settings.h"
+#include "common/race_choices.h"
+#include "common/save_data.h"
+#include "common/scene_control.h"
 #include "course_gen.h"
 #include "kit/collision.h"
 #include "kit/testing.h"
@@ -15,10 +19,6 @@
 #include "race/driving.h"
 #include "race/race_records.h"
 #include "race/race_setup.h"
-#include "screens/race_choices.h"
-#include "shell/save_data.h"
-#include "shell/scene_control.h"
-#include "shell/settings_dialog.h"
 
 namespace fs = std::filesystem;
 

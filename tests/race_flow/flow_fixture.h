@@ -8,6 +8,11 @@
 #include <filesystem>
 #include <initializer_list>
 
+#include "common/asset_tables.h"
+#include "common/display.h"
+#include "common/game_settings.h"
+#include "common/save_data.h"
+#include "common/scene_control.h"
 #include "handle_table.h"
 #include "kit/sound.h"
 #include "kit/testing.h"
@@ -15,11 +20,6 @@
 #include "race/course_package.h"
 #include "race/race_flow.h"
 #include "screens/front_end.h"
-#include "shell/asset_tables.h"
-#include "shell/display.h"
-#include "shell/save_data.h"
-#include "shell/scene_control.h"
-#include "shell/settings_dialog.h"
 #include "sound_internal.h"
 #include "../support/test_sound.h"
 

@@ -9,6 +9,9 @@
 #include <map>
 #include <string>
 
+#include "common/asset_tables.h"
+#include "common/save_data.h"
+#include "common/scene_control.h"
 #include "dialog_model.h"
 #include "game_run.h"
 #include "kit/sound.h"
@@ -16,13 +19,10 @@
 #include "kit/testing.h"
 #include "race/course_loading.h"
 #include "race/course_package.h"
-#include "screens/staff_credits.h"
 #include "race/race_flow.h"
 #include "race/race_setup.h"
 #include "screens/front_end.h"
-#include "shell/asset_tables.h"
-#include "shell/save_data.h"
-#include "shell/scene_control.h"
+#include "screens/staff_credits.h"
 #include "shell/settings_dialog.h"
 #include "shell/startup.h"
 

@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "common/asset_tables.h"
+#include "common/display.h"
+#include "common/game_settings.h"
+#include "common/race_choices.h"
+#include "common/save_data.h"
 #include "files/archive/archive.h"
 #include "files/archive/archive_streams.h"
 #include "files/registration.h"
@@ -21,11 +26,6 @@
 #include "race/course_package.h"
 #include "race/race_hud.h"
 #include "race/race_records.h"
-#include "screens/race_choices.h"
-#include "shell/asset_tables.h"
-#include "shell/display.h"
-#include "shell/save_data.h"
-#include "shell/settings_dialog.h"
 
 // The software renderer's JIT keeps allocations to the end of the process.
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }

@@ -2,15 +2,15 @@
 // A race with no course model: karts parked far apart, every pool free, sounds off.
 #include <gtest/gtest.h>
 
+#include "common/game_settings.h"
+#include "common/race_choices.h"
+#include "common/scene_control.h"
 #include "kit/math.h"
 #include "kit/testing.h"
 #include "race/course_loading.h"
 #include "race/course_package.h"
 #include "race/items_logic.h"
 #include "race/race_records.h"
-#include "screens/race_choices.h"
-#include "shell/scene_control.h"
-#include "shell/settings_dialog.h"
 
 class ItemsTest : public ::testing::Test {
  public:

@@ -7,6 +7,10 @@
 #include <string>
 
 #include "../support/sample_courses.h"
+#include "common/asset_tables.h"
+#include "common/game_settings.h"
+#include "common/save_data.h"
+#include "common/scene_control.h"
 #include "course_gen.h"
 #include "kit/testing.h"
 #include "race/course_loading.h"
@@ -14,10 +18,6 @@
 #include "race/race_flow.h"
 #include "race/race_scene.h"
 #include "race/race_setup.h"
-#include "shell/asset_tables.h"
-#include "shell/save_data.h"
-#include "shell/scene_control.h"
-#include "shell/settings_dialog.h"
 
 namespace fs = std::filesystem;
 

@@ -2,10 +2,10 @@
 // silences of the attract demo and of sound effects switched off.
 #include <cstring>
 
+#include "common/asset_tables.h"
 #include "handle_table.h"
 #include "items_fixture.h"
 #include "kit/sound.h"
-#include "shell/asset_tables.h"
 #include "sound_internal.h"
 #include "../support/test_sound.h"
 

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "common/asset_tables.h"
+#include "common/race_choices.h"
+#include "common/save_data.h"
+#include "common/scene_control.h"
 #include "dialog_model.h"
 #include "game_run.h"
 #include "kit/sound.h"
@@ -17,10 +21,6 @@
 #include "kit/testing.h"
 #include "race/race_state.h"
 #include "screens/front_end.h"
-#include "screens/race_choices.h"
-#include "shell/asset_tables.h"
-#include "shell/save_data.h"
-#include "shell/scene_control.h"
 #include "shell/settings_dialog.h"
 #include "shell/startup.h"
 

@@ -4,14 +4,14 @@
 
 #include <initializer_list>
 
+#include "common/game_settings.h"
+#include "common/race_choices.h"
+#include "common/save_data.h"
+#include "common/scene_control.h"
 #include "race/race_state.h"
 #include "screens/front_end.h"
-#include "screens/race_choices.h"
 #include "screens/scenes.h"
 #include "screens/title_screen.h"
-#include "shell/save_data.h"
-#include "shell/scene_control.h"
-#include "shell/settings_dialog.h"
 
 namespace {
 

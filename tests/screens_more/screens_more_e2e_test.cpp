@@ -15,6 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "common/asset_tables.h"
+#include "common/display.h"
+#include "common/race_choices.h"
+#include "common/save_data.h"
+#include "common/scene_control.h"
 #include "dialog_model.h"
 #include "game_run.h"
 #include "kit/sound.h"
@@ -23,12 +28,7 @@
 #include "screens/figure_shop.h"
 #include "screens/front_end.h"
 #include "screens/mission_run_level_select.h"
-#include "screens/race_choices.h"
 #include "screens/staff_credits.h"
-#include "shell/asset_tables.h"
-#include "shell/display.h"
-#include "shell/save_data.h"
-#include "shell/scene_control.h"
 #include "shell/settings_dialog.h"
 #include "shell/startup.h"
 

@@ -14,21 +14,21 @@
 #include <string>
 #include <vector>
 
+#include "common/asset_tables.h"
+#include "common/display.h"
+#include "common/game_settings.h"
+#include "common/race_choices.h"
+#include "common/save_data.h"
+#include "common/scene_control.h"
 #include "screens/figure_shop.h"
 #include "screens/free_drive_settings.h"
 #include "screens/front_end.h"
 #include "screens/kart_shop.h"
 #include "screens/mission_run_level_select.h"
 #include "screens/mission_run_mission_select.h"
-#include "screens/race_choices.h"
 #include "screens/scenes.h"
 #include "screens/staff_credits.h"
 #include "screens/time_attack_ranking.h"
-#include "shell/asset_tables.h"
-#include "shell/display.h"
-#include "shell/save_data.h"
-#include "shell/scene_control.h"
-#include "shell/settings_dialog.h"
 
 namespace {
 

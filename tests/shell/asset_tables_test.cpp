@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "shell/asset_tables.h"
-#include "shell/settings_dialog.h"
+#include "common/asset_tables.h"
+#include "common/game_settings.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The screen fade and the scene switch as every scene runs it, frame by frame.
 #include <gtest/gtest.h>
 
-#include "shell/scene_control.h"
+#include "common/scene_control.h"
 
 namespace {
 

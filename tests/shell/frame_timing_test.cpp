@@ -1,9 +1,9 @@
 // Frame pacing at 60 frames per second and the frame-rate measurement, on the virtual clock.
 #include <gtest/gtest.h>
 
+#include "common/scene_control.h"
 #include "kit/system.h"
 #include "kit/testing.h"
-#include "shell/scene_control.h"
 
 namespace {
 

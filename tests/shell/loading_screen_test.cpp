@@ -3,11 +3,11 @@
 
 #include <memory>
 
+#include "common/asset_tables.h"
+#include "common/game_settings.h"
 #include "handle_table.h"
 #include "kit/testing.h"
-#include "shell/asset_tables.h"
 #include "shell/loading_screen.h"
-#include "shell/settings_dialog.h"
 
 namespace {
 

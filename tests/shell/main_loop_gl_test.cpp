@@ -6,16 +6,16 @@
 #include <filesystem>
 #include <vector>
 
+#include "common/display.h"
+#include "common/game_settings.h"
+#include "common/race_choices.h"
+#include "common/scene_control.h"
 #include "kit/draw2d.h"
 #include "kit/system.h"
 #include "kit/testing.h"
 #include "kit/text.h"
 #include "race/race_state.h"
-#include "screens/race_choices.h"
-#include "shell/display.h"
 #include "shell/main_loop.h"
-#include "shell/scene_control.h"
-#include "shell/settings_dialog.h"
 
 // The software renderer's JIT keeps allocations to the end of the process.
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }

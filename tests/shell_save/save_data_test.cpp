@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "common/save_data.h"
 #include "kit/testing.h"
-#include "shell/save_data.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;

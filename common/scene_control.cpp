@@ -1,20 +1,36 @@
-#include "shell/scene_control.h"
+#include "common/scene_control.h"
 
+#include "common/display.h"
 #include "kit/draw2d.h"
 #include "kit/system.h"
-#include "shell/display.h"
 
 SceneControlRecord SceneControl;
 KeyStateRecord KeyState;
 FrameTimingRecord FrameTiming;
 int32_t HideFrameRate = 0;
 int32_t TitleMenuShown = 0;
+int32_t TitleIdleFrames = 0;
 
 ScreenSizeRecord ScreenSize;
 KitHandle SceneScreen = -1;
 KitHandle MiniMapScreen = -1;
 FontSetRecord FontSet;
 const char* const GameCaption = "クルリナ2 ver.1.16";
+
+namespace {
+SceneStartAction sceneStartActions[SceneCount] = {};
+}  // namespace
+
+void SetSceneStartAction(SceneId scene, SceneStartAction action) {
+  const int s = static_cast<int>(scene);
+  if (s >= 0 && s < SceneCount) sceneStartActions[s] = action;
+}
+
+void EnterScene(SceneId scene) {
+  SceneControl.current = scene;
+  const int s = static_cast<int>(scene);
+  if (s >= 0 && s < SceneCount && sceneStartActions[s] != nullptr) sceneStartActions[s]();
+}
 
 bool TakeKeyPress(KeyCode key) {
   const int k = static_cast<int>(key);
@@ -90,6 +106,7 @@ void ResetSceneControlForTesting() {
   FrameTiming = FrameTimingRecord{};
   HideFrameRate = 0;
   TitleMenuShown = 0;
+  TitleIdleFrames = 0;
   ScreenSize = ScreenSizeRecord{};
   SceneScreen = -1;
   MiniMapScreen = -1;

@@ -1,4 +1,4 @@
-#include "shell/save_data.h"
+#include "common/save_data.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,12 +1,12 @@
-#include "shell/asset_tables.h"
+#include "common/asset_tables.h"
 
 #include <cstdio>
 #include <string>
 
+#include "common/game_settings.h"
+#include "kit/image.h"
 #include "kit/model.h"
 #include "kit/sound.h"
-#include "kit/image.h"
-#include "shell/settings_dialog.h"
 
 KitHandle ModelTable[ModelSlotCount];
 KitHandle BackgroundModelTable[BackgroundModelCount];

@@ -1,7 +1,8 @@
-#include "screens/race_choices.h"
+#include "common/race_choices.h"
 
 #include "race/kart_state.h"
 
+// Here rather than with the record: the player's figure is entry 0 of the kart table.
 RaceSetupRecord RaceSetup{.playerFigure = KartTable.figure[0]};
 
 void ResetRaceSetup() {

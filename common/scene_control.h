@@ -54,10 +54,22 @@ struct FrameTimingRecord {
 };
 extern FrameTimingRecord FrameTiming;
 
-// Set by the race when it hands over to the staff credits, cleared when they end.
+// Set by the staff credits when they start, cleared when they end.
 extern int32_t HideFrameRate;
 // The title's menu flag; cleared at start-up and on every return to the title that asks so.
 extern int32_t TitleMenuShown;
+// Frames counted while the title shows its start prompt; the demo starts at DemoIdleFrames.
+// Cleared by the race when the demo ends.
+extern int32_t TitleIdleFrames;
+constexpr int32_t DemoIdleFrames = 1800;
+
+// What a scene sets up itself in the frame it becomes current, for a scene entered from a layer
+// that cannot see it (the race hands over to the staff credits). The scene's own unit registers
+// it once at program start; the testing reset leaves the registrations alone.
+using SceneStartAction = void (*)();
+void SetSceneStartAction(SceneId scene, SceneStartAction action);
+// Makes scene current, then runs its start action if it has one.
+void EnterScene(SceneId scene);
 
 // Start of every frame (loading screen and main loop): counts the frame and, every 60 frames,
 // measures the rate over the window just ended.

@@ -29,11 +29,12 @@ struct RaceSetupRecord {
   int32_t laps = 0;
   TimeOfDay timeOfDay = TimeOfDay::Morning;
   int32_t mirror = 0;
-  int32_t& playerFigure;                 // the same storage as KartTable.figure[0]
+  int32_t& playerFigure;                 // the same storage as the race's KartTable.figure[0]
   int32_t playerKart = 0;                // kart type 0..7
   int32_t missionLevel = 0;              // 0..4
   int32_t mission = 0;                   // 0..4
 };
+// Defined by the race (race/race_choices.cpp), beside the kart table that holds the player's figure.
 extern RaceSetupRecord RaceSetup;
 
 // Every field back to 0, as at program start (the player's figure included).

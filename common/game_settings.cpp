@@ -1,0 +1,3 @@
+#include "common/game_settings.h"
+
+GameSettingsRecord GameSettings;
