@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "gl_state.h"
+#include "headless_draw.h"
 #include "kit/draw2d.h"
 #include "kit/image.h"
 #include "kit/system.h"
@@ -280,6 +281,13 @@ int DrawRotatedRegion(double cx, double cy, int srcX, int srcY, int w, int h, do
   return DrawRegionQuad(image, srcX, srcY, w, h, c, transparency, mirror);
 }
 
+// The headless path's target change, with the camera reset that every change makes.
+int SelectHeadlessTarget(KitHandle target) {
+  if (HeadlessSelectDrawTarget(target) != 0) return -1;
+  if (gTargetHook) gTargetHook();
+  return 0;
+}
+
 int ImageWidth(KitHandle h) {
   auto img = FindDrawableImage(h);
   return img ? img->width : 0;
@@ -395,6 +403,7 @@ GLuint CompileGlProgram(const char* vs, const char* fs) {
 }
 
 GlDrawTarget GetCurrentDrawTarget() {
+  if (UsesHeadlessDrawing()) return GetHeadlessDrawTarget();
   GlDrawTarget t;
   if (!gDraw.ready) return t;
   t.fbo = gDraw.target->DrawFbo();
@@ -541,6 +550,7 @@ int SetMultisampleMode(int samples, int quality) {
 }
 
 KitHandle CreateOffscreenImage(int width, int height, int alpha) {
+  if (UsesHeadlessDrawing()) return HeadlessCreateOffscreenImage(width, height, alpha);
   if (!gDraw.ready || width <= 0 || height <= 0) return -1;
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
@@ -559,6 +569,7 @@ KitHandle CreateOffscreenImage(int width, int height, int alpha) {
 }
 
 int SelectDrawTarget(KitHandle target) {
+  if (UsesHeadlessDrawing()) return SelectHeadlessTarget(target);
   if (!gDraw.ready) return -1;
   std::shared_ptr<GlImage> next;
   if (target == DrawTargetBackBuffer) {
@@ -576,6 +587,7 @@ int SelectDrawTarget(KitHandle target) {
 }
 
 int ClearScreen(const KitRect* area) {
+  if (UsesHeadlessDrawing()) return HeadlessClear();
   if (!gDraw.ready) return -1;
   FlushBatch();
   auto& t = *gDraw.target;
@@ -600,6 +612,7 @@ int ClearScreen(const KitRect* area) {
 }
 
 int ClearDepthBuffer() {
+  if (UsesHeadlessDrawing()) return HeadlessClear();
   if (!gDraw.ready) return -1;
   FlushBatch();
   BindTarget();
@@ -612,45 +625,58 @@ int ClearDepthBuffer() {
 }
 
 int DrawImage(int x, int y, KitHandle image, int transparency) {
+  if (UsesHeadlessDrawing()) return HeadlessDrawWholeImage(x, y, image, transparency, 0);
   return DrawRegionAt(x, y, 0, 0, ImageWidth(image), ImageHeight(image), image, transparency, 0);
 }
 
 int DrawMirroredImage(int x, int y, KitHandle image, int transparency) {
+  if (UsesHeadlessDrawing()) return HeadlessDrawWholeImage(x, y, image, transparency, 1);
   return DrawRegionAt(x, y, 0, 0, ImageWidth(image), ImageHeight(image), image, transparency, 1);
 }
 
 int DrawImageRegion(int x, int y, int srcX, int srcY, int width, int height, KitHandle image, int transparency,
                     int mirror) {
+  if (UsesHeadlessDrawing()) return HeadlessDrawRegion(x, y, srcX, srcY, width, height, image, transparency, mirror);
   return DrawRegionAt(x, y, srcX, srcY, width, height, image, transparency, mirror);
 }
 
 int DrawImageRegionF(float x, float y, int srcX, int srcY, int width, int height, KitHandle image,
                      int transparency, int mirror) {
+  if (UsesHeadlessDrawing()) return HeadlessDrawRegion(x, y, srcX, srcY, width, height, image, transparency, mirror);
   return DrawRegionAt(x, y, srcX, srcY, width, height, image, transparency, mirror);
 }
 
 int DrawRotatedImage(int cx, int cy, double scale, double angle, KitHandle image, int transparency, int mirror) {
+  if (UsesHeadlessDrawing())
+    return HeadlessDrawRotated(cx, cy, 0, 0, 0, 0, scale, angle, image, transparency, mirror, true);
   return DrawRotatedRegion(cx, cy, 0, 0, ImageWidth(image), ImageHeight(image), scale, angle, image,
                            transparency, mirror);
 }
 
 int DrawRotatedImageF(float cx, float cy, double scale, double angle, KitHandle image, int transparency,
                       int mirror) {
+  if (UsesHeadlessDrawing())
+    return HeadlessDrawRotated(cx, cy, 0, 0, 0, 0, scale, angle, image, transparency, mirror, true);
   return DrawRotatedRegion(cx, cy, 0, 0, ImageWidth(image), ImageHeight(image), scale, angle, image,
                            transparency, mirror);
 }
 
 int DrawRotatedImageRegion(int cx, int cy, int srcX, int srcY, int width, int height, double scale,
                            double angle, KitHandle image, int transparency, int mirror) {
+  if (UsesHeadlessDrawing())
+    return HeadlessDrawRotated(cx, cy, srcX, srcY, width, height, scale, angle, image, transparency, mirror, false);
   return DrawRotatedRegion(cx, cy, srcX, srcY, width, height, scale, angle, image, transparency, mirror);
 }
 
 int DrawRotatedImageRegionF(float cx, float cy, int srcX, int srcY, int width, int height, double scale,
                             double angle, KitHandle image, int transparency, int mirror) {
+  if (UsesHeadlessDrawing())
+    return HeadlessDrawRotated(cx, cy, srcX, srcY, width, height, scale, angle, image, transparency, mirror, false);
   return DrawRotatedRegion(cx, cy, srcX, srcY, width, height, scale, angle, image, transparency, mirror);
 }
 
 int FillRectangle(int x1, int y1, int x2, int y2, PackedColor color) {
+  if (UsesHeadlessDrawing()) return HeadlessFillRectangle();
   if (!gDraw.ready) return -1;
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
@@ -661,6 +687,7 @@ int FillRectangle(int x1, int y1, int x2, int y2, PackedColor color) {
 }
 
 int DrawRectangle(int x1, int y1, int x2, int y2, PackedColor color, int fill) {
+  if (UsesHeadlessDrawing()) return HeadlessFillRectangle();
   if (fill) return FillRectangle(x1, y1, x2, y2, color);
   if (!gDraw.ready) return -1;
   if (x1 > x2) std::swap(x1, x2);
@@ -692,6 +719,7 @@ int SetDrawFilterMode(int mode) {
 }
 
 int SetClipRectangle(int x1, int y1, int x2, int y2) {
+  if (UsesHeadlessDrawing()) return HeadlessSetClipRectangle(x1, y1, x2, y2);
   if (!gDraw.ready) return -1;
   FlushBatch();
   auto& t = *gDraw.target;
@@ -724,6 +752,7 @@ bool UploadImage(GlImage& img) {
 }  // namespace
 
 KitHandle LoadImageFile(const char* path, int flags) {
+  if (UsesHeadlessDrawing()) return HeadlessLoadImageFile(path);
   (void)flags;
   if (!path) return -1;
   auto img = std::make_shared<GlImage>();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cpu_window.h"
+#include "headless_draw.h"
 #include "kit/testing.h"
 #include "kit/win32.h"
 
@@ -80,6 +81,7 @@ struct BoxLayout {
 // Under the offscreen or dummy driver nobody can answer: the box only takes what is already
 // queued (tests queue theirs first).
 void ShowBox(const std::string& text, const std::string& caption, unsigned type) {
+  if (UsesHeadlessDrawing()) return;  // no window: standard error has the box
   auto font = GetUiFont(15);
   if (!font) {
     std::fprintf(stderr, "kit: cannot show the message box: no font\n");

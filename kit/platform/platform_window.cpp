@@ -16,6 +16,8 @@
 #include "dialog_runner.h"
 #include "gl_state.h"
 #include "glyph_raster.h"
+#include "headless_draw.h"
+#include "kit/async.h"
 #include "kit/input.h"
 #include "kit/system.h"
 #include "kit/testing.h"
@@ -212,6 +214,44 @@ bool ReportsClosed() {
   return false;
 }
 
+int StopHeadless();
+
+// The kit without a window: InitializeKit and ShutDownKit past the instance lock.
+int StartHeadless() {
+  gWin.closed = false;
+  if (!StartHeadlessDrawing(gSettings.screenWidth, gSettings.screenHeight)) {
+    ReleaseInstanceLock();
+    return -1;
+  }
+  gWin.started = true;
+  if (StartKitCore() != 0) {
+    StopHeadless();
+    return -1;
+  }
+  gWin.coreStarted = true;
+  return 0;
+}
+
+int StopHeadless() {
+  if (gWin.coreStarted) ShutDownKitCore();
+  gWin.coreStarted = false;
+  gWin.started = false;
+  StopHeadlessDrawing();
+  ReleaseInstanceLock();
+  return 0;
+}
+
+int FlipHeadless() {
+  if (!gWin.started) return -1;
+  // A drawn frame takes time; without it the loading screen would race through thousands of
+  // frames (and of frame limits) ahead of the loader threads.
+  if (GetPendingLoadCount() > 0) SDL_Delay(1);
+  RunMainThreadQueue();
+  PresentHeadlessFrame(++gFlipCount);
+  if (gFlipObserver) gFlipObserver(gFlipCount);
+  return 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- internal
@@ -277,6 +317,7 @@ int InitializeKit() {
     std::fprintf(stderr, "kit: another copy is running in this folder\n");
     return -1;
   }
+  if (UsesHeadlessDrawing()) return StartHeadless();
   if (!StartSdlVideo()) {
     std::fprintf(stderr, "kit: SDL video: %s\n", SDL_GetError());
     ReleaseInstanceLock();
@@ -298,6 +339,7 @@ int InitializeKit() {
 
 int ShutDownKit() {
   if (!gWin.started) return -1;
+  if (UsesHeadlessDrawing()) return StopHeadless();
   if (gWin.audioStarted) StopAudioDevice();
   gWin.audioStarted = false;
   if (gWin.coreStarted) ShutDownKitCore();
@@ -310,9 +352,19 @@ int ShutDownKit() {
   return 0;
 }
 
-int QueryShaderModel() { return IsGlReady() ? 300 : -1; }
+int QueryShaderModel() {
+  if (UsesHeadlessDrawing()) return gWin.started ? 300 : -1;
+  return IsGlReady() ? 300 : -1;
+}
 
 int QueryMaxTextureSize(int* width, int* height) {
+  if (UsesHeadlessDrawing()) {
+    const int size = HeadlessMaxTextureSize();
+    if (size < 0) return -1;
+    if (width) *width = size;
+    if (height) *height = size;
+    return 0;
+  }
   if (!IsGlReady()) return -1;
   GLint size = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
@@ -326,7 +378,7 @@ KitWindow* GetMainWindow() { return gWin.window ? &gWin.handle : nullptr; }
 int ProcessWindowMessages() {
   if (!gWin.started) return -1;
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (!UsesHeadlessDrawing() && SDL_PollEvent(&e)) {
     if (e.type == SDL_QUIT) gWin.closed = true;
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE &&
         e.window.windowID == SDL_GetWindowID(gWin.window))
@@ -338,6 +390,7 @@ int ProcessWindowMessages() {
 }
 
 int FlipScreen() {
+  if (UsesHeadlessDrawing()) return FlipHeadless();
   if (!IsGlReady()) return -1;
   RunMainThreadQueue();
   DeleteQueuedGlNames();
@@ -360,6 +413,7 @@ int ReadAllKeyStates(uint8_t keys[256]) {
   }
   ++gKeyCalls;
   if (!gWin.started) return -1;
+  if (UsesHeadlessDrawing()) return 0;  // no keyboard without a window
   SDL_PumpEvents();
   int count = 0;
   const Uint8* state = SDL_GetKeyboardState(&count);
@@ -399,6 +453,7 @@ namespace {
 // The platform's part of ResetKitForTesting.
 void ResetPlatform() {
   if (gWin.started) ShutDownKit();
+  ResetHeadlessDrawing();
   gSettings = Settings{};
   gScriptedKeys = nullptr;
   gKeyCalls = 0;

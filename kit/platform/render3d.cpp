@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gl_state.h"
+#include "headless_draw.h"
 #include "kit/light.h"
 #include "kit/math.h"
 #include "kit/model.h"
@@ -919,6 +920,7 @@ int SetLightDirectionByHandle(KitHandle light, Vector3 direction) {
 // ---------------------------------------------------------------- shadow maps
 
 KitHandle CreateShadowMap(int width, int height) {
+  if (UsesHeadlessDrawing()) return HeadlessCreateShadowMap(width, height);
   if (width <= 0 || height <= 0 || !IsGlReady() || !StartRenderer()) return -1;
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
@@ -960,6 +962,7 @@ KitHandle CreateShadowMap(int width, int height) {
 }
 
 int SetShadowMapDirection(KitHandle map, Vector3 direction) {
+  if (UsesHeadlessDrawing()) return HeadlessSetShadowMapDirection(map, direction);
   auto m = FindShadowMap(map);
   Vector3 d;
   if (!m || !Normalized(direction, &d)) return -1;
@@ -968,6 +971,7 @@ int SetShadowMapDirection(KitHandle map, Vector3 direction) {
 }
 
 int SetShadowMapArea(KitHandle map, Vector3 minPosition, Vector3 maxPosition) {
+  if (UsesHeadlessDrawing()) return HeadlessSetShadowMapArea(map, minPosition, maxPosition);
   auto m = FindShadowMap(map);
   if (!m || !Finite(minPosition) || !Finite(maxPosition)) return -1;
   m->areaMin = {std::min(minPosition.x, maxPosition.x), std::min(minPosition.y, maxPosition.y),
@@ -978,6 +982,7 @@ int SetShadowMapArea(KitHandle map, Vector3 minPosition, Vector3 maxPosition) {
 }
 
 int BeginShadowMapDrawing(KitHandle map) {
+  if (UsesHeadlessDrawing()) return HeadlessBeginShadowMapDrawing(map);
   auto m = FindShadowMap(map);
   if (!m || !m->Usable() || gShadowPass || !StartRenderer()) return -1;
   FlushDraw2D();
@@ -994,6 +999,7 @@ int BeginShadowMapDrawing(KitHandle map) {
 }
 
 int EndShadowMapDrawing() {
+  if (UsesHeadlessDrawing()) return HeadlessEndShadowMapDrawing();
   if (!gShadowPass) return -1;
   gShadowPass.reset();
   if (IsGlReady()) {
@@ -1004,6 +1010,7 @@ int EndShadowMapDrawing() {
 }
 
 int AttachShadowMap(int slot, KitHandle map) {
+  if (UsesHeadlessDrawing()) return HeadlessAttachShadowMap(slot, map);
   if (slot != 0) return -1;
   if (map == -1) {
     gAttachedShadowMap = -1;
@@ -1016,9 +1023,13 @@ int AttachShadowMap(int slot, KitHandle map) {
 
 // ---------------------------------------------------------------- models
 
-int DrawModel(KitHandle model) { return DrawModelFrames(model, -1); }
+int DrawModel(KitHandle model) {
+  if (UsesHeadlessDrawing()) return HeadlessDrawModel(model, -1);
+  return DrawModelFrames(model, -1);
+}
 
 int DrawModelFrame(KitHandle model, int frame) {
   if (frame < 0) return -1;
+  if (UsesHeadlessDrawing()) return HeadlessDrawModel(model, frame);
   return DrawModelFrames(model, frame);
 }

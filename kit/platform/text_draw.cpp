@@ -7,6 +7,7 @@
 
 #include "gl_state.h"
 #include "glyph_raster.h"
+#include "headless_draw.h"
 #include "kit/text.h"
 
 namespace {
@@ -154,6 +155,7 @@ int DrawTextWithFont(int x, int y, const char* text, PackedColor color, KitHandl
   (void)vertical;
   auto f = FindFont(font);
   if (!f || !text) return -1;
+  if (UsesHeadlessDrawing()) return HeadlessDrawText(x, y, text, color, edgeColor, font);
   return DrawText(x, y, text, color, edgeColor, *f);
 }
 
@@ -164,6 +166,7 @@ int DrawFormattedTextWithFont(int x, int y, PackedColor color, KitHandle font, c
   va_start(args, format);
   std::string text = FormatText(format, args);
   va_end(args);
+  if (UsesHeadlessDrawing()) return HeadlessDrawText(x, y, text, color, 0, font);
   return DrawText(x, y, text, color, 0, *f);
 }
 

@@ -25,6 +25,7 @@ void CaptureStandardError() {
 
 int RunGame(const GameSeams& seams) {
   UseVirtualClockForTesting(true);
+  UseHeadlessDrawingForTesting(seams.headless);
   if (seams.localHour >= 0) SetLocalHourForTesting(seams.localHour);
   if (seams.seedRandom) SetRandomSeedForTesting(seams.randomSeed);
   CaptureMessageBoxesForTesting(true);

@@ -28,6 +28,7 @@ struct GameSeams {
   int localHour = -1;         // -1 leaves the clock's hour alone
   bool seedRandom = false;
   uint64_t randomSeed = 0;
+  bool headless = false;      // no window or GL context; the frames' texts and pictures are recorded
 };
 
 // Sets the seams and runs the game's entry function; returns its exit code.

@@ -40,6 +40,38 @@ int64_t GetFlipCountForTesting();
 // read or saved from it (screenshots of a given frame).
 void SetFlipObserverForTesting(std::function<void(int64_t flips)> observer);
 
+// Drawing without a window or GL context, chosen before InitializeKit (false: the GL path).
+// Every drawing call checks its handles and arguments as the GL path does and draws nothing;
+// text and picture draws are recorded per frame. Images and models still load on the CPU, so
+// their sizes are known; text widths and the camera's conversions are the GL path's; there is
+// no keyboard (only scripted keys) and no audio device. No pixels exist: ReadBackBufferForTesting
+// and SaveBackBufferPngForTesting fail.
+void UseHeadlessDrawingForTesting(bool enabled);
+
+struct DrawnText {
+  std::string text;  // formatted texts after formatting
+  KitHandle font = -1;
+  int x = 0, y = 0;
+  PackedColor color = 0, edgeColor = 0;
+  KitHandle target = -1;  // DrawTargetBackBuffer or the off-screen image drawn into
+};
+struct DrawnPicture {
+  KitHandle image = -1;
+  int srcX = 0, srcY = 0, width = 0, height = 0;  // the region of the picture drawn
+  float x = 0, y = 0;  // top-left corner; the centre of a rotated draw
+  bool rotated = false;
+  double scale = 1, angle = 0;
+  int transparency = 0, mirror = 0;
+  KitHandle target = -1;
+};
+struct DrawnFrame {
+  int64_t flip = 0;  // the FlipScreen that presented it (1, 2, ...)
+  std::vector<DrawnText> texts;
+  std::vector<DrawnPicture> pictures;
+};
+// Under headless drawing: what the frame presented by the last FlipScreen drew, in order.
+const DrawnFrame& GetLastDrawnFrameForTesting();
+
 // The pixels of the back buffer after the last flip, RGBA top to bottom.
 bool ReadBackBufferForTesting(int* width, int* height, std::vector<uint8_t>* rgba);
 // Writes the back buffer to a PNG file.
