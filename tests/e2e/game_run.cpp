@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "kit/system.h"
+#include "kit/text.h"
+#include "common/display.h"
 #include "shell/startup.h"
 
 namespace fs = std::filesystem;
@@ -33,6 +35,41 @@ int RunGame(const GameSeams& seams) {
   SetScriptedKeysForTesting(seams.keys);
   SetFrameLimitForTesting(seams.frameLimit);
   return WinMain(nullptr, nullptr, nullptr, 1);
+}
+
+namespace {
+
+std::string FontName(KitHandle font) {
+  if (font == FontSet.large) return "large";
+  if (font == FontSet.medium) return "medium";
+  if (font == FontSet.small) return "small";
+  return "font" + std::to_string(font);
+}
+
+std::string ColourName(PackedColor colour) {
+  if (colour == 0xFFFFFF) return "white";
+  if (colour == 0x50C8FF) return "blue";
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "#%06X", colour & 0xFFFFFF);
+  return hex;
+}
+
+}  // namespace
+
+void SaveScreenTexts(const std::string& name) { SaveScreenTexts(name, GetLastDrawnFrameForTesting().texts); }
+
+void SaveScreenTexts(const std::string& name, const std::vector<DrawnText>& texts) {
+  FILE* out = std::fopen("screens.txt", "a");
+  if (out == nullptr) return;
+  std::fprintf(out, "@%s\n", name.c_str());
+  for (const DrawnText& t : texts) {
+    const int width = GetTextWidth(t.text.c_str(), CountCharacters(t.text.c_str()), t.font);
+    const bool centred = t.x == ScreenSize.width / 2 - width / 2;
+    const std::string x = centred ? "c" : std::to_string(t.x);
+    std::fprintf(out, "%s %s,%d %s %s\n", FontName(t.font).c_str(), x.c_str(), t.y, ColourName(t.color).c_str(),
+                 t.text.c_str());
+  }
+  std::fclose(out);
 }
 
 void MakeFreshFolder(const fs::path& folder) {
@@ -114,6 +151,21 @@ RunFacts ReadRunFacts(const fs::path& folder, const ChildEnd& end) {
   run.errors = ReadText(folder / "stderr.txt");
   run.facts = ReadNumberFacts(folder / "facts.txt");
   return run;
+}
+
+std::map<std::string, std::vector<std::string>> ReadScreenTexts(const fs::path& folder) {
+  std::map<std::string, std::vector<std::string>> screens;
+  std::istringstream in(ReadText(folder / "screens.txt"));
+  std::vector<std::string>* current = nullptr;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] == '@') {
+      current = &screens[line.substr(1)];
+      current->clear();
+    } else if (current != nullptr) {
+      current->push_back(line);
+    }
+  }
+  return screens;
 }
 
 std::string Box(const char* text) { return std::string(kBoxPrefix) + text; }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "dialog_model.h"
 #include "kit/testing.h"
@@ -33,6 +34,14 @@ struct GameSeams {
 
 // Sets the seams and runs the game's entry function; returns its exit code.
 int RunGame(const GameSeams& seams);
+
+// Under headless drawing: appends the texts of the last presented frame to screens.txt under
+// `name`, one line each as a player reads them: "<font> <x>,<y> <colour> <text>", the font
+// large, medium or small, x written "c" for a text centred on the screen, the colour white,
+// blue (80, 200, 255) or #RRGGBB. For example "large c,50 white 排気量セレクト".
+void SaveScreenTexts(const std::string& name);
+// The same for texts gathered by the caller.
+void SaveScreenTexts(const std::string& name, const std::vector<DrawnText>& texts);
 
 // --- The test's side ---
 
@@ -69,6 +78,9 @@ struct RunFacts {
 
 // Reads stderr.txt and facts.txt from the child's folder.
 RunFacts ReadRunFacts(const std::filesystem::path& folder, const ChildEnd& end);
+
+// The texts SaveScreenTexts wrote, by name (a name saved again keeps its last texts).
+std::map<std::string, std::vector<std::string>> ReadScreenTexts(const std::filesystem::path& folder);
 
 constexpr const char* kBoxPrefix = "[クルリナ2 ver.1.16] ";
 std::string Box(const char* text);

@@ -170,16 +170,20 @@ TEST_F(ScreensMoreTest, ShopPurchasesAndRefusals) {
   }
 }
 
-TEST_F(ScreensMoreTest, ShopPricesFollowTheTables) {
+// The price each shop shows and charges is the one on the price list.
+TEST_F(ScreensMoreTest, ShopPricesAreTheListedOnes) {
   const int64_t figurePrices[FigureCount] = {200000, 200000, 200000, 200000,  200000, 200000, 300000, 300000,
                                              300000, 300000, 300000, 300000,  2000000, 800000, 200000, 200000,
                                              200000, 200000, 300000, 300000,  300000, 300000, 2000000, 800000};
+  const int64_t kartPrices[KartCatalogCount] = {250000, 250000, 250000, 320000, 320000, 320000, 800000, 800000};
   for (int n = 0; n < FigureCount; ++n) {
     EXPECT_EQ(GetFigurePrice(n), figurePrices[n]) << n;
     EXPECT_EQ(std::string(GetFigurePriceText(n)), "価格 " + std::to_string(figurePrices[n]) + "円") << n;
   }
-  for (int t = 0; t < KartCatalogCount; ++t)
-    EXPECT_EQ(std::string(GetKartPriceText(t)), "価格 " + std::to_string(KartCatalog[t].price) + "円") << t;
+  for (int t = 0; t < KartCatalogCount; ++t) {
+    EXPECT_EQ(KartCatalog[t].price, kartPrices[t]) << t;
+    EXPECT_EQ(std::string(GetKartPriceText(t)), "価格 " + std::to_string(kartPrices[t]) + "円") << t;
+  }
   EXPECT_STREQ(GetFigurePriceText(24), "");
   EXPECT_STREQ(GetKartPriceText(-1), "");
 }

@@ -1,0 +1,302 @@
+#include "player.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "common/display.h"
+#include "common/race_choices.h"
+#include "common/save_data.h"
+#include "dialog_model.h"
+#include "kit/system.h"
+#include "kit/testing.h"
+#include "race/course_loading.h"
+#include "race/race_records.h"
+#include "shell/settings_dialog.h"
+
+namespace fs = std::filesystem;
+
+namespace player {
+
+namespace {
+
+using game_run::SaveScreenTexts;
+
+// --- The child's side ---
+
+Scenario gScenario;
+FILE* gFacts = nullptr;
+size_t gStep = 0;
+int gIdle = 0;
+SceneId gLastScene = SceneId::Title;
+std::string gScenes;
+
+int gRaces = 0;       // races started
+bool gInRace = false;
+int gLastRaceFrame = 0;
+RacePlan gPlan;
+int gRaceFrame = 0;   // frames of the current race since the countdown
+int gSettledFrames = 0;
+int gRouteTarget = 0;
+bool gSawLap2 = false;
+std::vector<DrawnText> gCredits;
+bool gCreditsSaved = false;
+
+void Fact(const std::string& key, long long value) {
+  std::fprintf(gFacts, "%s %lld\n", key.c_str(), value);
+  std::fflush(gFacts);
+}
+
+std::string RaceName() { return "race" + std::to_string(gRaces); }
+void RaceFact(const std::string& what, long long value) { Fact(RaceName() + "." + what, value); }
+
+void StartOfRace() {
+  ++gRaces;
+  gInRace = true;
+  gRaceFrame = 0;
+  gSettledFrames = 0;
+  gRouteTarget = 0;
+  gSawLap2 = false;
+  gPlan = gScenario.plan ? gScenario.plan(gRaces) : RacePlan{};
+  RaceFact("cup", static_cast<int>(RaceSetup.cup));
+  RaceFact("course", RaceSetup.course);
+  RaceFact("courseIndex", RaceSetup.courseIndex);
+  RaceFact("kartCount", RaceSetup.kartCount);
+  RaceFact("laps", RaceSetup.laps);
+  RaceFact("mirror", RaceSetup.mirror);
+  RaceFact("timeOfDay", static_cast<int>(RaceSetup.timeOfDay));
+  RaceFact("engineClass", static_cast<int>(RaceSetup.engineClass));
+  RaceFact("timeAttack", RaceSetup.timeAttack);
+  RaceFact("freeDrive", RaceSetup.freeDrive);
+  RaceFact("missionRun", RaceSetup.missionRun);
+  RaceFact("demo", RaceSetup.demo);
+  RaceFact("missionLevel", RaceSetup.missionLevel);
+  RaceFact("mission", RaceSetup.mission);
+  RaceFact("playerFigure", RaceSetup.playerFigure);
+  RaceFact("playerKart", RaceSetup.playerKart);
+  RaceFact("money", SaveData.money);
+}
+
+// Toward the next route point, the way a player would: Z held, Left or Right while the point
+// lies more than a little to one side; an item in hand is used; ice is broken by Z presses.
+void Steer(uint8_t keys[256]) {
+  if (RouteTable.count <= 0) return;
+  const bool lapped = RaceSetup.missionRun != 1;  // a Mission Run's route ends at its goal
+  const Vector3 p = KartTable.position[0];
+  float dx = RouteTable.x[gRouteTarget] - p.x, dz = RouteTable.z[gRouteTarget] - p.z;
+  for (int i = 0; i < RouteTable.count && std::fabs(dx) + std::fabs(dz) <= 60; ++i) {
+    if (!lapped && gRouteTarget + 1 >= RouteTable.count) break;
+    gRouteTarget = (gRouteTarget + 1) % RouteTable.count;
+    dx = RouteTable.x[gRouteTarget] - p.x, dz = RouteTable.z[gRouteTarget] - p.z;
+  }
+  double diff = std::atan2(dx, dz) - KartTable.rotation[0].y;
+  while (diff > M_PI) diff -= 2 * M_PI;
+  while (diff < -M_PI) diff += 2 * M_PI;
+  // Z held; frozen in ice, Z pressed again and again breaks the ice.
+  keys[Key(KeyCode::Z)] = KartTable.frozen[0] == 0 || gRaceFrame % 2 == 0;
+  // Left lowers the heading, in a mirrored race raises it.
+  const bool mirror = RaceSetup.mirror == 1;
+  if (diff < -0.08) keys[Key(mirror ? KeyCode::Right : KeyCode::Left)] = 1;
+  if (diff > 0.08) keys[Key(mirror ? KeyCode::Left : KeyCode::Right)] = 1;
+  if (KartTable.holderState[0] == HeldItemState::Ready && gRaceFrame % 2 == 0) keys[Key(KeyCode::C)] = 1;
+}
+
+bool SceneScreenDrawnMirrored() {
+  for (const DrawnPicture& p : GetLastDrawnFrameForTesting().pictures)
+    if (p.image == SceneScreen && p.target == DrawTargetBackBuffer) return p.mirror == 1;
+  return false;
+}
+
+void Race(uint8_t keys[256]) {
+  if (RaceSetup.demo == 1) return;
+  if (RaceState.phase == RacePhase::Countdown) {
+    if (RaceState.frame == 100) SaveScreenTexts(RaceName() + ".countdown");
+    return;
+  }
+  ++gRaceFrame;
+  if (!gSawLap2 && KartTable.lap[0] == 2) {
+    gSawLap2 = true;
+    SaveScreenTexts(RaceName() + ".lap2");
+    RaceFact("lap2.time", RaceState.raceTime);
+  }
+  if (gPlan.pauseAt >= 0 && gRaceFrame >= gPlan.pauseAt && gRaceFrame <= gPlan.pauseAt + 12) {
+    if (gRaceFrame == gPlan.pauseAt) keys[Key(KeyCode::Tab)] = 1;
+    if (gRaceFrame == gPlan.pauseAt + 10) {
+      SaveScreenTexts(RaceName() + ".paused");
+      RaceFact("paused", RaceState.paused);
+      RaceFact("pausedTime", RaceState.raceTime);
+    }
+    if (gRaceFrame == gPlan.pauseAt + 12) keys[gPlan.pauseKey] = 1;
+    return;
+  }
+  if (gRaceFrame % 600 == 0) {  // where the kart was, for a run that goes wrong
+    const std::string at = "at" + std::to_string(gRaceFrame) + ".";
+    RaceFact(at + "lap", KartTable.lap[0]);
+    RaceFact(at + "x", static_cast<long long>(KartTable.position[0].x));
+    RaceFact(at + "z", static_cast<long long>(KartTable.position[0].z));
+    RaceFact(at + "speed", static_cast<long long>(KartTable.speed[0] * 100));
+  }
+  if (RaceState.finished == 0) {
+    if (gRaceFrame > gPlan.startDelay) Steer(keys);
+    return;
+  }
+  if (RaceState.resultSettled != 1 || SceneControl.fade != FadeState::Idle) return;
+  ++gSettledFrames;
+  if (gSettledFrames == 20) {
+    SaveScreenTexts(RaceName() + ".results");
+    RaceFact("place", KartTable.racePosition[0]);
+    RaceFact("prize", RaceResult.prize);
+    RaceFact("cupPrize", RaceResult.cupPrize);
+    RaceFact("time", RaceState.raceTime);
+    RaceFact("missionRank", static_cast<int>(RaceResult.missionRank));
+    RaceFact("missionFailed", RaceResult.missionFailed);
+    RaceFact("mirroredPicture", SceneScreenDrawnMirrored());
+    RaceFact("frames", gRaceFrame);
+  }
+  if (gSettledFrames == 30) keys[gPlan.resultKey] = 1;
+}
+
+// Each credit line once, as it stands in the middle of the screen.
+void WatchCredits() {
+  for (const DrawnText& t : GetLastDrawnFrameForTesting().texts) {
+    if (t.y != ScreenSize.height / 2) continue;
+    if (gCredits.empty() || gCredits.back().text != t.text) gCredits.push_back(t);
+  }
+}
+
+void SaveCredits() {
+  if (gCredits.empty() || gCreditsSaved) return;
+  game_run::SaveScreenTexts("credits", gCredits);
+  gCreditsSaved = true;
+}
+
+void OnKeySnapshot(int64_t call, uint8_t keys[256]) {
+  const SceneId scene = SceneControl.current;
+  if (call == 0 || scene != gLastScene) {
+    gScenes += std::to_string(static_cast<int>(scene)) + ",";
+    Fact("scenes." + gScenes, call);
+    gLastScene = scene;
+    gIdle = 0;
+  }
+  if (scene == SceneId::StaffCredits) WatchCredits();
+  else SaveCredits();
+  const bool raceStep = gStep < gScenario.steps.size() && gScenario.steps[gStep].scene == SceneId::Race;
+  if (scene == SceneId::Race) {
+    // A set-up starts the countdown again: the next race of a cup, a restart or a retry.
+    if (!gInRace || RaceState.frame < gLastRaceFrame) StartOfRace();
+    gLastRaceFrame = RaceState.frame;
+    if (!raceStep) {
+      Race(keys);
+      return;
+    }
+  } else {
+    gInRace = false;
+  }
+  if (gStep >= gScenario.steps.size()) return;
+  const Step& step = gScenario.steps[gStep];
+  if (scene != step.scene || SceneControl.fade != FadeState::Idle) {
+    gIdle = 0;
+    return;
+  }
+  if (++gIdle < step.wait) return;
+  gIdle = 0;
+  if (!step.screen.empty()) SaveScreenTexts(step.screen);
+  if (step.key != kNoKey) keys[step.key] = 1;
+  Fact("step" + std::to_string(gStep), call);
+  ++gStep;
+}
+
+intptr_t RunSettingsDialog(DialogWindow* dialog) {
+  SetDialogComboSelection(GetDlgItem(dialog, SettingsResolutionList), gScenario.large ? 1 : 0);
+  SendDialogCommand(dialog, SettingsStartButton);
+  return dialog->result;
+}
+
+}  // namespace
+
+[[noreturn]] void RunChild(const Scenario& scenario) {
+  gScenario = scenario;
+  game_run::CaptureStandardError();
+  gFacts = std::fopen("facts.txt", "w");
+  game_run::GameSeams seams;
+  seams.localHour = 12;
+  seams.seedRandom = true;
+  seams.randomSeed = 5;
+  seams.dialog = &RunSettingsDialog;
+  seams.keys = &OnKeySnapshot;
+  seams.frameLimit = scenario.frameLimit;
+  seams.headless = true;
+  const int code = game_run::RunGame(seams);
+  SaveCredits();
+  Fact("returned", code);
+  Fact("steps", static_cast<long long>(gStep));
+  Fact("races", gRaces);
+  Fact("flips", GetFlipCountForTesting());
+  ExitProgram(code);
+}
+
+void AddPresses(std::vector<Step>* steps, SceneId scene, KeyCode key, int count) {
+  for (int i = 0; i < count; ++i) steps->push_back({scene, Key(key)});
+}
+
+void AddTitleEntry(std::vector<Step>* steps, int entry, bool menuShown) {
+  if (!menuShown) steps->push_back({SceneId::Title, Key(KeyCode::Enter)});
+  AddPresses(steps, SceneId::Title, KeyCode::Down, entry);
+  steps->push_back({SceneId::Title, Key(KeyCode::Enter)});
+}
+
+// --- The test's side ---
+
+int64_t SaveBytes::Int64(size_t at) const {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | uint8_t(raw.at(at + size_t(i)));
+  return static_cast<int64_t>(v);
+}
+
+void PutInt64(std::string* bytes, size_t at, int64_t value) {
+  for (int i = 0; i < 8; ++i) (*bytes)[at + size_t(i)] = char(uint64_t(value) >> (8 * i));
+}
+
+std::string NewSaveFile(int64_t money) {
+  std::string b(1060, '\0');
+  b.replace(0, 8, "SAVETW02");
+  b[8] = 0x16;
+  b[9] = 0x01;
+  PutInt64(&b, 10, money);
+  for (int i = 0; i < 120; ++i) PutInt64(&b, 18 + size_t(i) * 8, 59999999999);
+  for (int f : {0, 1, 2, 3, 4, 5, 6, 7, 14, 15, 16, 17}) b[978 + size_t(f)] = 1;
+  for (int k : {0, 1, 2}) b[1002 + size_t(k)] = 1;
+  return b;
+}
+
+const std::vector<std::string>& Played::Screen(const std::string& name) const {
+  static const std::vector<std::string> none;
+  auto it = screens.find(name);
+  return it == screens.end() ? none : it->second;
+}
+
+Played Play(const std::string& name, const Scenario& scenario, const std::string& saveFile) {
+  const fs::path folder = fs::path(PLAYTEST_RUN_ROOT) / name;
+  game_run::MakeFreshFolder(folder);
+  game_run::CopyDataBin(PLAYTEST_DATA_BIN, folder);
+  if (!saveFile.empty()) std::ofstream(folder / "save.dat", std::ios::binary) << saveFile;
+  const game_run::ChildEnd end =
+      game_run::RunInChild(folder, [&] { RunChild(scenario); }, std::chrono::seconds(900));
+  if (end.timedOut) ADD_FAILURE() << "the game did not end in time";
+  Played played;
+  played.run = game_run::ReadRunFacts(folder, end);
+  played.screens = game_run::ReadScreenTexts(folder);
+  played.save.raw = game_run::ReadText(folder / "save.dat");
+  return played;
+}
+
+std::string TimeText(int64_t t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02lld:%02lld.%02lld", static_cast<long long>(t / 600000000),
+                static_cast<long long>(t / 10000000 % 60), static_cast<long long>(t / 100000 % 100));
+  return text;
+}
+
+}  // namespace player
