@@ -11,9 +11,10 @@
 #include <sstream>
 #include <thread>
 
+#include "common/display.h"
+#include "common/race_choices.h"
 #include "kit/system.h"
 #include "kit/text.h"
-#include "common/display.h"
 #include "shell/startup.h"
 
 namespace fs = std::filesystem;
@@ -35,6 +36,28 @@ int RunGame(const GameSeams& seams) {
   SetScriptedKeysForTesting(seams.keys);
   SetFrameLimitForTesting(seams.frameLimit);
   return WinMain(nullptr, nullptr, nullptr, 1);
+}
+
+void WriteFact(const std::string& key, long long value) {
+  static FILE* facts = std::fopen("facts.txt", "w");
+  if (facts == nullptr) return;
+  std::fprintf(facts, "%s %lld\n", key.c_str(), value);
+  std::fflush(facts);
+}
+
+void WriteRaceChoices(const std::string& prefix) {
+  const RaceSetupRecord& r = RaceSetup;
+  const std::pair<const char*, long long> choices[] = {
+      {"timeAttack", r.timeAttack},     {"freeDrive", r.freeDrive},
+      {"missionRun", r.missionRun},     {"demo", r.demo},
+      {"cup", static_cast<int>(r.cup)}, {"course", r.course},
+      {"courseIndex", r.courseIndex},   {"engineClass", static_cast<int>(r.engineClass)},
+      {"kartCount", r.kartCount},       {"laps", r.laps},
+      {"timeOfDay", static_cast<int>(r.timeOfDay)}, {"mirror", r.mirror},
+      {"playerFigure", r.playerFigure}, {"playerKart", r.playerKart},
+      {"missionLevel", r.missionLevel}, {"mission", r.mission},
+  };
+  for (const auto& [name, value] : choices) WriteFact(prefix + name, value);
 }
 
 namespace {

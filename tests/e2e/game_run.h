@@ -35,6 +35,11 @@ struct GameSeams {
 // Sets the seams and runs the game's entry function; returns its exit code.
 int RunGame(const GameSeams& seams);
 
+// Appends "key value" to facts.txt in the child's folder (the run's first fact starts the file).
+void WriteFact(const std::string& key, long long value);
+// Every race choice as a fact named after it: "<prefix>cup", "<prefix>course", ...
+void WriteRaceChoices(const std::string& prefix);
+
 // Under headless drawing: appends the texts of the last presented frame to screens.txt under
 // `name`, one line each as a player reads them: "<font> <x>,<y> <colour> <text>", the font
 // large, medium or small, x written "c" for a text centred on the screen, the colour white,

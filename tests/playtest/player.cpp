@@ -27,7 +27,6 @@ using game_run::SaveScreenTexts;
 // --- The child's side ---
 
 Scenario gScenario;
-FILE* gFacts = nullptr;
 size_t gStep = 0;
 int gIdle = 0;
 SceneId gLastScene = SceneId::Title;
@@ -44,10 +43,7 @@ bool gSawLap2 = false;
 std::vector<DrawnText> gCredits;
 bool gCreditsSaved = false;
 
-void Fact(const std::string& key, long long value) {
-  std::fprintf(gFacts, "%s %lld\n", key.c_str(), value);
-  std::fflush(gFacts);
-}
+void Fact(const std::string& key, long long value) { game_run::WriteFact(key, value); }
 
 std::string RaceName() { return "race" + std::to_string(gRaces); }
 void RaceFact(const std::string& what, long long value) { Fact(RaceName() + "." + what, value); }
@@ -60,22 +56,7 @@ void StartOfRace() {
   gRouteTarget = 0;
   gSawLap2 = false;
   gPlan = gScenario.plan ? gScenario.plan(gRaces) : RacePlan{};
-  RaceFact("cup", static_cast<int>(RaceSetup.cup));
-  RaceFact("course", RaceSetup.course);
-  RaceFact("courseIndex", RaceSetup.courseIndex);
-  RaceFact("kartCount", RaceSetup.kartCount);
-  RaceFact("laps", RaceSetup.laps);
-  RaceFact("mirror", RaceSetup.mirror);
-  RaceFact("timeOfDay", static_cast<int>(RaceSetup.timeOfDay));
-  RaceFact("engineClass", static_cast<int>(RaceSetup.engineClass));
-  RaceFact("timeAttack", RaceSetup.timeAttack);
-  RaceFact("freeDrive", RaceSetup.freeDrive);
-  RaceFact("missionRun", RaceSetup.missionRun);
-  RaceFact("demo", RaceSetup.demo);
-  RaceFact("missionLevel", RaceSetup.missionLevel);
-  RaceFact("mission", RaceSetup.mission);
-  RaceFact("playerFigure", RaceSetup.playerFigure);
-  RaceFact("playerKart", RaceSetup.playerKart);
+  game_run::WriteRaceChoices(RaceName() + ".");
   RaceFact("money", SaveData.money);
 }
 
@@ -219,7 +200,6 @@ intptr_t RunSettingsDialog(DialogWindow* dialog) {
 [[noreturn]] void RunChild(const Scenario& scenario) {
   gScenario = scenario;
   game_run::CaptureStandardError();
-  gFacts = std::fopen("facts.txt", "w");
   game_run::GameSeams seams;
   seams.localHour = 12;
   seams.seedRandom = true;

@@ -51,29 +51,16 @@ struct Scenario {
 // --- The child's side ---
 
 Scenario gScenario;
-FILE* gFacts = nullptr;
 size_t gStep = 0;
 int gIdle = 0;
 bool gJustPressed = false;
 SceneId gLastScene = SceneId::Title;
 std::string gScenes;
 
-void Fact(const std::string& key, long long value) {
-  std::fprintf(gFacts, "%s %lld\n", key.c_str(), value);
-  std::fflush(gFacts);
-}
+void Fact(const std::string& key, long long value) { game_run::WriteFact(key, value); }
 
 void RecordRaceStart() {
-  Fact("race.cup", static_cast<int>(RaceSetup.cup));
-  Fact("race.course", RaceSetup.course);
-  Fact("race.courseIndex", RaceSetup.courseIndex);
-  Fact("race.engineClass", static_cast<int>(RaceSetup.engineClass));
-  Fact("race.kartCount", RaceSetup.kartCount);
-  Fact("race.playerFigure", RaceSetup.playerFigure);
-  Fact("race.playerKart", RaceSetup.playerKart);
-  Fact("race.demo", RaceSetup.demo);
-  Fact("race.timeAttack", RaceSetup.timeAttack);
-  Fact("race.mirror", RaceSetup.mirror);
+  game_run::WriteRaceChoices("race.");
   Fact("race.titleIdleFrames", TitleIdleFrames);
   Fact("race.selectMusic", CheckSoundPlaying(MusicHandle(MusicSlot::SelectScreen)));
   Fact("race.titleMusic", CheckSoundPlaying(MusicHandle(MusicSlot::TitleScreen)));
@@ -122,7 +109,6 @@ intptr_t RunSettingsDialog(DialogWindow* dialog) {
 [[noreturn]] void RunChild(const Scenario& scenario) {
   gScenario = scenario;
   game_run::CaptureStandardError();
-  gFacts = std::fopen("facts.txt", "w");
   game_run::GameSeams seams;
   seams.localHour = scenario.hour;
   seams.seedRandom = true;

@@ -61,16 +61,12 @@ struct Scenario {
 // --- The child's side ---
 
 Scenario gScenario;
-FILE* gFacts = nullptr;
 size_t gStep = 0;
 int gIdle = 0;
 SceneId gLastScene = SceneId::Title;
 std::string gScenes;
 
-void Fact(const std::string& key, long long value) {
-  std::fprintf(gFacts, "%s %lld\n", key.c_str(), value);
-  std::fflush(gFacts);
-}
+void Fact(const std::string& key, long long value) { game_run::WriteFact(key, value); }
 
 void RecordSceneEntry(SceneId scene) {
   const std::string at = "at" + std::to_string(static_cast<int>(scene)) + ".";
@@ -80,26 +76,9 @@ void RecordSceneEntry(SceneId scene) {
   Fact(at + "titleMusic", CheckSoundPlaying(MusicHandle(MusicSlot::TitleScreen)));
   Fact(at + "selectMusic", CheckSoundPlaying(MusicHandle(MusicSlot::SelectScreen)));
   Fact(at + "creditsMusic", CheckSoundPlaying(MusicHandle(MusicSlot::Staffcredit)));
-  Fact(at + "playerKart", RaceSetup.playerKart);
-  Fact(at + "courseIndex", RaceSetup.courseIndex);
-  Fact(at + "missionLevel", RaceSetup.missionLevel);
-  Fact(at + "mission", RaceSetup.mission);
   Fact(at + "shopMessage", static_cast<int>(ShopMessage.kind));
-  Fact(at + "engineClass", static_cast<int>(RaceSetup.engineClass));
-  Fact(at + "kartCount", RaceSetup.kartCount);
-  Fact(at + "laps", RaceSetup.laps);
-  Fact(at + "timeOfDay", static_cast<int>(RaceSetup.timeOfDay));
-  Fact(at + "mirror", RaceSetup.mirror);
-  if (scene == SceneId::Race) {
-    Fact("race.freeDrive", RaceSetup.freeDrive);
-    Fact("race.missionRun", RaceSetup.missionRun);
-    Fact("race.engineClass", static_cast<int>(RaceSetup.engineClass));
-    Fact("race.kartCount", RaceSetup.kartCount);
-    Fact("race.laps", RaceSetup.laps);
-    Fact("race.timeOfDay", static_cast<int>(RaceSetup.timeOfDay));
-    Fact("race.mirror", RaceSetup.mirror);
-    Fact("race.playerFigure", RaceSetup.playerFigure);
-  }
+  game_run::WriteRaceChoices(at);
+  if (scene == SceneId::Race) game_run::WriteRaceChoices("race.");
 }
 
 void OnKeySnapshot(int64_t call, uint8_t keys[256]) {
@@ -136,7 +115,6 @@ intptr_t RunSettingsDialog(DialogWindow* dialog) {
 [[noreturn]] void RunChild(const Scenario& scenario) {
   gScenario = scenario;
   game_run::CaptureStandardError();
-  gFacts = std::fopen("facts.txt", "w");
   game_run::GameSeams seams;
   seams.localHour = 12;
   seams.seedRandom = true;
