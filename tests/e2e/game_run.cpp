@@ -38,6 +38,16 @@ int RunGame(const GameSeams& seams) {
   return WinMain(nullptr, nullptr, nullptr, 1);
 }
 
+bool StepIsDue(SceneId scene, int wait, int* idle, bool anyFade) {
+  if (SceneControl.current != scene || (SceneControl.fade != FadeState::Idle && !anyFade)) {
+    *idle = 0;
+    return false;
+  }
+  if (++*idle < wait) return false;
+  *idle = 0;
+  return true;
+}
+
 void WriteFact(const std::string& key, long long value) {
   static FILE* facts = std::fopen("facts.txt", "w");
   if (facts == nullptr) return;

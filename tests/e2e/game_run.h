@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/scene_control.h"
 #include "dialog_model.h"
 #include "kit/testing.h"
 
@@ -34,6 +35,10 @@ struct GameSeams {
 
 // Sets the seams and runs the game's entry function; returns its exit code.
 int RunGame(const GameSeams& seams);
+
+// True in the frame in which `scene` has been current for `wait` frames in a row with no fade
+// running (any fade, with anyFade); `idle` keeps the count between frames.
+bool StepIsDue(SceneId scene, int wait, int* idle, bool anyFade = false);
 
 // Appends "key value" to facts.txt in the child's folder (the run's first fact starts the file).
 void WriteFact(const std::string& key, long long value);

@@ -177,12 +177,7 @@ void OnKeySnapshot(int64_t call, uint8_t keys[256]) {
   }
   if (gStep >= gScenario.steps.size()) return;
   const Step& step = gScenario.steps[gStep];
-  if (scene != step.scene || SceneControl.fade != FadeState::Idle) {
-    gIdle = 0;
-    return;
-  }
-  if (++gIdle < step.wait) return;
-  gIdle = 0;
+  if (!game_run::StepIsDue(step.scene, step.wait, &gIdle)) return;
   if (!step.screen.empty()) SaveScreenTexts(step.screen);
   if (step.key != kNoKey) keys[step.key] = 1;
   Fact("step" + std::to_string(gStep), call);

@@ -92,17 +92,12 @@ void OnKeySnapshot(int64_t call, uint8_t keys[256]) {
   }
   if (gStep >= gScenario.steps.size()) return;
   const Step& step = gScenario.steps[gStep];
-  if (scene != step.scene || (SceneControl.fade != FadeState::Idle && !step.anyFade)) {
-    gIdle = 0;
-    return;
-  }
-  if (++gIdle < step.wait) return;
+  if (!game_run::StepIsDue(step.scene, step.wait, &gIdle, step.anyFade)) return;
   if (step.shot != nullptr) SaveBackBufferPngForTesting(step.shot);
   if (step.action != nullptr) step.action();
   if (step.key != kNoKey) keys[step.key] = 1;
   Fact("step" + std::to_string(gStep), call);
   ++gStep;
-  gIdle = 0;
 }
 
 intptr_t RunSettingsDialog(DialogWindow* dialog) {
