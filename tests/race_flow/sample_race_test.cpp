@@ -82,16 +82,7 @@ class SampleRaceTest : public ::testing::Test {
     std::memset(KeyState.now, 0, sizeof KeyState.now);
     Steer(KeyState.now);
     if (press != KeyCode::Escape) KeyState.now[static_cast<int>(press)] = 1;
-    if (RaceState.paused == 0) UpdateKarts();
-    if (RaceState.paused == 0) {
-      if (RaceState.phase >= RacePhase::Go) {
-        UpdateItemsInFlight();
-        if (RaceState.paused == 0) UpdateCourseObjects();
-      } else {
-        UpdateCourseObjects();
-      }
-    }
-    UpdateRace();
+    UpdateRaceScene();
     for (int i = 0; i < 256; ++i) KeyState.previous[i] = static_cast<int8_t>(KeyState.now[i]);
     AdvanceScreenFade();
   }

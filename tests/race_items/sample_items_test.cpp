@@ -47,16 +47,7 @@ class SampleItemsTest : public ::testing::Test {
 
   // One frame of the race scene's updates in the main loop's order.
   static void Frame() {
-    if (RaceState.paused == 0) UpdateKarts();
-    if (RaceState.paused == 0) {
-      if (RaceState.phase >= RacePhase::Go) {
-        UpdateItemsInFlight();
-        if (RaceState.paused == 0) UpdateCourseObjects();
-      } else {
-        UpdateCourseObjects();
-      }
-    }
-    UpdateRace();
+    UpdateRaceScene();
     for (int i = 0; i < 256; ++i) KeyState.previous[i] = KeyState.now[i];
   }
 
