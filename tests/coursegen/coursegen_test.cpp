@@ -65,6 +65,25 @@ std::string Join(const std::vector<double>& v) {
 const PackageId kCourse02 = coursegen::ListPackages()[1];
 const PackageId kMission = coursegen::ListPackages()[12 + 6];       // Level 2, Mission 2 (a goal)
 const PackageId kFastMission = coursegen::ListPackages()[12 + 15];  // Level 4, Mission 1 (250cc)
+const PackageId kDiamonds = coursegen::ListPackages()[12 + 4];      // Level 1, Mission 5 (20 diamonds)
+
+// The course model without the faces of one object that use one material.
+void DropFaces(FileSet* f, const std::string& path, const char* object, const char* material) {
+  std::vector<uint8_t>& b = (*f)[path];
+  std::string text(b.begin(), b.end());
+  size_t faces = text.find("face ", text.find(std::string("Object \"") + object + "\""));
+  size_t open = text.find(" {\r\n", faces), close = text.find("\t}", open);
+  std::string kept;
+  int count = 0;
+  for (size_t line = open + 4; line < close;) {
+    size_t next = text.find("\r\n", line) + 2;
+    std::string face = text.substr(line, next - line);
+    if (face.find(material) == std::string::npos) kept += face, ++count;
+    line = next;
+  }
+  text = text.substr(0, faces) + "face " + std::to_string(count) + " {\r\n" + kept + text.substr(close);
+  b.assign(text.begin(), text.end());
+}
 
 }  // namespace
 
@@ -227,6 +246,22 @@ TEST(CourseValidator, CatchesEachDamagedCase) {
          auto info = Lines(*f, dir + "MissionRunInfo.txt");
          info[1] = "0";  // a 250cc course driven at 100cc
          SetLines(f, dir + "MissionRunInfo.txt", info);
+       }},
+      {"goal laid over a hole", kMission, "falls off the course",
+       [](FileSet* f, const std::string& dir) {
+         // Without its strips of road (material 14) nothing holds a shell up on the goal.
+         DropFaces(f, dir + "CourseModel.mqo", "road", "M(14)");
+       }},
+      {"fewer diamonds than promised", kDiamonds, "promises 20",
+       [](FileSet* f, const std::string& dir) {
+         auto objects = Lines(*f, dir + "Object.txt");
+         for (size_t k = 1; k < objects.size(); ++k)
+           if (Fields(objects[k])[0] == 66) {
+             objects.erase(objects.begin() + ptrdiff_t(k));
+             break;
+           }
+         objects[0] = std::to_string(objects.size() - 1);
+         SetLines(f, dir + "Object.txt", objects);
        }},
       {"stone rolling off the road", kCourse02, "rolls off the road",
        [](FileSet* f, const std::string& dir) {

@@ -243,6 +243,85 @@ struct Models {
   std::string course, map;
 };
 
+// The mission goal between distances sa and sb of the last (straight) leg: tiles of the goal
+// frame in rows whose joints are offset like bricks, set in narrow road strips. Items take only
+// road and dash as ground, so an object rolling over the goal is always close enough to a strip
+// not to fall through; a kart's centre, wherever it crosses the goal, passes over some tile
+// farther than its radius from every strip, where the goal is its first ground. Strips between
+// rows of different joints are triangulated from one row's vertices to the next, so every edge
+// is shared.
+void AddGoalZone(const CourseLayout& c, double sa, double sb, const std::vector<double>& columns, Mesh* road,
+                 Mesh* goal) {
+  // Tiles about 20.5 x 19.5 in strips 0.25 wide, 2.5 along the walls: a kart's centre meets a
+  // spot beyond its radius from every strip, 9.5 long (the fastest kart's step), in one row or
+  // the next wherever it crosses; an object rolling across a tile, or off a wall, sinks less than
+  // its radius before a strip holds it up again. Mission half widths of 65 and 75 give tiles
+  // 20.6 and 20.5 wide; much wider ones would let objects sink through.
+  const double kStrip = 0.25, kWallStrip = 2.5, kTileLength = 19.5, kMinTileWidth = 20.3;
+  const double width = 2 * c.halfWidth, length = sb - sa;
+  const int rows = std::max(1, int((length - kStrip) / (kTileLength + kStrip)));
+  const double tileLength = kTileLength;  // the last strip takes what is left
+  const int tiles = std::max(2, int((width - 2 * kWallStrip + kStrip) / (kMinTileWidth + kStrip)));
+  const double tileWidth = (width - 2 * kWallStrip - kStrip * (tiles - 1)) / tiles;
+  // Across the road, v runs from the right wall (0) to the left wall (width).
+  auto at = [&](double s, double v) {
+    Sample a = c.path.At(s);
+    double off = c.halfWidth - v;
+    return V3{a.x + a.dz * off, a.y, a.z - a.dx * off};
+  };
+  // Tile spans of the two kinds of row: even rows run from wall to wall, odd rows sit on their joints.
+  std::vector<std::pair<double, double>> spans[2];
+  for (int k = 0; k < tiles; ++k) {
+    double v0 = kWallStrip + k * (tileWidth + kStrip);
+    spans[0].push_back({v0, v0 + tileWidth});
+  }
+  for (int k = 0; k + 1 < tiles; ++k) {
+    double v0 = kWallStrip + (tileWidth + kStrip) / 2 + k * (tileWidth + kStrip);
+    spans[1].push_back({v0, v0 + tileWidth});
+  }
+  std::vector<double> cuts[2], edge;
+  for (int r = 0; r < 2; ++r) {
+    cuts[r].push_back(0);
+    for (const auto& [v0, v1] : spans[r]) cuts[r].push_back(v0), cuts[r].push_back(v1);
+    cuts[r].push_back(width);
+  }
+  for (double u : columns) edge.push_back(c.halfWidth - u);
+  // A strip from the vertices a at distance sa to the vertices b at sb, both lists from 0 to width.
+  auto strip = [&](double s0, const std::vector<double>& a, double s1, const std::vector<double>& b) {
+    size_t i = 0, j = 0;
+    while (i + 1 < a.size() || j + 1 < b.size()) {
+      if (j + 1 >= b.size() || (i + 1 < a.size() && a[i + 1] <= b[j + 1])) {
+        road->Tri(at(s0, a[i]), at(s1, b[j]), at(s0, a[i + 1]), MatLineB, kUp);
+        ++i;
+      } else {
+        road->Tri(at(s0, a[i]), at(s1, b[j]), at(s1, b[j + 1]), MatLineB, kUp);
+        ++j;
+      }
+    }
+  };
+  double s = sa;
+  const std::vector<double>* below = &edge;
+  for (int r = 0; r < rows; ++r) {
+    const std::vector<double>& row = cuts[r % 2];
+    strip(s, *below, s + kStrip, row);
+    s += kStrip;
+    for (size_t k = 0; k + 1 < row.size(); ++k) {
+      double v0 = row[k], v1 = row[k + 1], mid = (v0 + v1) / 2;
+      int tile = -1;
+      for (size_t t = 0; t < spans[r % 2].size(); ++t)
+        if (mid > spans[r % 2][t].first && mid < spans[r % 2][t].second) tile = int(t);
+      if (tile >= 0)
+        goal->Quad(at(s, v0), at(s, v1), at(s + tileLength, v1), at(s + tileLength, v0),
+                   (tile + r) % 2 ? MatGoal : MatLineA, kUp);
+      else
+        road->Quad(at(s, v0), at(s, v1), at(s + tileLength, v1), at(s + tileLength, v0), MatLineB, kUp);
+    }
+    s += tileLength;
+    below = &row;
+  }
+  strip(s, *below, sb, edge);
+}
+
 Models BuildModels(const CourseLayout& c) {
   const std::vector<double> u = ColumnOffsets(c);
   const size_t cols = u.size() - 1;
@@ -255,8 +334,8 @@ Models BuildModels(const CourseLayout& c) {
   };
   Mesh road("road"), wall("wall"), dash("dash"), unused("unused", 0), goal("goal");
   // Shared grid vertices per frame.
-  std::vector<std::vector<int>> ids[3];
-  Mesh* byFrame[3] = {&road, &dash, &goal};
+  std::vector<std::vector<int>> ids[2];
+  Mesh* byFrame[2] = {&road, &dash};
   for (auto& t : ids) t.assign(n + 1, std::vector<int>(cols + 1, -1));
   auto vid = [&](int f, size_t i, size_t k) {
     int& id = ids[f][i][k];
@@ -269,15 +348,18 @@ Models BuildModels(const CourseLayout& c) {
     double s0 = S[i].s, s1 = i + 1 < n ? S[i + 1].s : c.path.length;
     if (c.gateS[0] >= s0 && c.gateS[0] < s1) startCell = i;
   }
+  // The goal's intervals (whole rows at the end of a mission course) are laid as tiles below.
+  size_t goalFrom = intervals, goalTo = 0;
+  for (size_t i = 0; i < intervals; ++i)
+    if (c.cellFrame[i][0] == 4) goalFrom = std::min(goalFrom, i), goalTo = i + 1;
   for (size_t i = 0; i < intervals; ++i) {
     for (size_t k = 0; k < cols; ++k) {
       int frame = c.cellFrame[i][k];
-      int f = frame == 2 ? 1 : frame == 4 ? 2 : 0;
+      if (frame == 4) continue;
+      int f = frame == 2 ? 1 : 0;
       int mat;
       if (frame == 2) {
         mat = MatDash;
-      } else if (frame == 4) {
-        mat = (i + k) % 2 ? MatGoal : MatLineA;
       } else if (k == 0 || k + 1 == cols) {
         mat = (i % 2) ? MatKerbA : MatKerbB;
       } else if (i == startCell) {
@@ -288,6 +370,7 @@ Models BuildModels(const CourseLayout& c) {
       byFrame[f]->Face({vid(f, i, k), vid(f, i, k + 1), vid(f, i + 1, k + 1), vid(f, i + 1, k)}, mat, kUp);
     }
   }
+  if (goalFrom < goalTo) AddGoalZone(c, S[goalFrom].s, S[goalTo].s, u, &road, &goal);
   // Walls face the road; their tops and outer sides are scenery.
   const double H = c.wallHeight, T = 8;
   for (size_t i = 0; i < intervals; ++i) {

@@ -69,7 +69,7 @@ const RaceDesign kRaces[12] = {
 struct MissionDesign {
   int goal;         // 0 plain run to the goal, 1 avoid walls, 2 avoid items, 3 collect diamonds
   int engineClass;  // 0..3
-  double halfWidth;
+  double halfWidth;  // 65 or 75: the goal's tiles are sized for these widths (AddGoalZone)
   int dashPads;
   // Corners in driving order: (0, 0) first, the first leg heading +z, the last leg heading -z
   // down past the start; z values other than the last are stretched to fit the time limit.
@@ -94,15 +94,15 @@ const MissionDesign kMissions[25] = {
     // The goal follows the mission number, as the mission select tells the player: 1 no wall
     // touched, 2 no green top, 3 the time alone, 4 no tornado, 5 the diamonds.
     // Level 1 (100cc): short courses.
-    {1, 0, 65, 0, U_SHAPE}, {2, 0, 65, 0, U_SHAPE}, {0, 0, 65, 0, U_SHAPE}, {2, 0, 70, 0, STAIRS}, {3, 0, 65, 1, SWEEP},
+    {1, 0, 65, 0, U_SHAPE}, {2, 0, 65, 0, U_SHAPE}, {0, 0, 65, 0, U_SHAPE}, {2, 0, 75, 0, STAIRS}, {3, 0, 65, 1, SWEEP},
     // Level 2
-    {1, 1, 65, 0, HOOK}, {2, 1, 65, 1, U_SHAPE}, {0, 0, 65, 0, DOUBLE_HAIRPIN}, {2, 1, 70, 0, U_SHAPE}, {3, 1, 70, 0, ZIGZAG},
+    {1, 1, 65, 0, HOOK}, {2, 1, 65, 1, U_SHAPE}, {0, 0, 65, 0, DOUBLE_HAIRPIN}, {2, 1, 75, 0, U_SHAPE}, {3, 1, 75, 0, ZIGZAG},
     // Level 3
-    {1, 2, 65, 2, STAIRS}, {2, 1, 70, 0, HOOK}, {0, 1, 65, 0, SWEEP}, {2, 2, 70, 0, DOUBLE_HAIRPIN}, {3, 2, 75, 0, ZIGZAG},
+    {1, 2, 65, 2, STAIRS}, {2, 1, 75, 0, HOOK}, {0, 1, 65, 0, SWEEP}, {2, 2, 75, 0, DOUBLE_HAIRPIN}, {3, 2, 75, 0, ZIGZAG},
     // Level 4
-    {1, 3, 75, 0, U_SHAPE}, {2, 2, 70, 0, SWEEP}, {0, 0, 65, 0, GRAND}, {2, 3, 70, 2, HOOK}, {3, 2, 75, 0, STAIRS},
+    {1, 3, 75, 0, U_SHAPE}, {2, 2, 75, 0, SWEEP}, {0, 0, 65, 0, GRAND}, {2, 3, 75, 2, HOOK}, {3, 2, 75, 0, STAIRS},
     // Level 5
-    {1, 3, 75, 0, DOUBLE_HAIRPIN}, {2, 3, 70, 2, ZIGZAG}, {0, 1, 70, 0, GRAND}, {2, 3, 75, 0, SWEEP}, {3, 0, 65, 1, HOOK},
+    {1, 3, 75, 0, DOUBLE_HAIRPIN}, {2, 3, 75, 2, ZIGZAG}, {0, 1, 75, 0, GRAND}, {2, 3, 75, 0, SWEEP}, {3, 0, 65, 1, HOOK},
 };
 
 // Corners scaled uniformly so the lap has the wanted length (the radii stay).
@@ -454,29 +454,29 @@ bool BuildMission(int level, int index, CourseLayout* c, std::string* why) {
     if (legs.empty()) break;
     pl.DashPad(legs[0], 300, lastS - 200);
   }
-  // Route along the centre line; the diamonds are route points of their own.
+  // As many diamonds as the mission select promises, evenly along the run: a little to either
+  // side of the centre line on the straights, on it near and in the bends, so the route (along
+  // the centre line, cutting the bends a little) passes within reach of every one.
   std::vector<std::pair<double, double>> diamonds;  // (s, u)
   if (d.goal == 3) {
-    int count = std::clamp(int((runEnd - 200) / 260), 6, 60);
+    const int count = MissionDiamondCount(level);
     for (int k = 0; k < count; ++k) {
       double s = 200 + (runEnd - 200) * k / (count - 1);
-      diamonds.push_back({s, k % 2 ? 15.0 : -15.0});
+      // Off the centre only well inside a straight, where the route runs along it too.
+      const int leg = path.At(s).leg;
+      bool straight = path.legs[size_t(leg)].straight && path.At(s - 80).leg == leg && path.At(s + 80).leg == leg;
+      diamonds.push_back({s, !straight ? 0.0 : k % 2 ? 8.0 : -8.0});
     }
   }
-  size_t nextDiamond = 0;
   auto addRoute = [&](double s, double u) {
     Sample a = path.At(s);
     c->routeX.push_back(a.x + a.dz * u), c->routeZ.push_back(a.z - a.dx * u);
   };
-  const double routeEnd = d.goal == 3 ? runEnd : runEnd + 50;
+  const double routeEnd = d.goal == 3 ? runEnd : runEnd + 100;
   double turn = 0, since = 0;
   Sample prev = path.At(150);
   addRoute(150, 0);
   for (double s = 160; s <= routeEnd; s += 10) {
-    while (nextDiamond < diamonds.size() && diamonds[nextDiamond].first <= s) {
-      addRoute(diamonds[nextDiamond].first, diamonds[nextDiamond].second);
-      ++nextDiamond, since = 0;
-    }
     Sample a = path.At(s);
     turn += TurnBetween(prev, a);
     since += 10;
@@ -486,8 +486,7 @@ bool BuildMission(int level, int index, CourseLayout* c, std::string* why) {
       turn = 0, since = 0;
     }
   }
-  while (nextDiamond < diamonds.size()) addRoute(diamonds[nextDiamond].first, diamonds[nextDiamond].second), ++nextDiamond;
-  if (d.goal != 3) addRoute(routeEnd, 0);
+  addRoute(routeEnd, 0);
   for (auto [s, u] : diamonds) pl.Add(66, s, u, 5);
   if (d.goal == 2) {
     int k = 0;
@@ -495,8 +494,11 @@ bool BuildMission(int level, int index, CourseLayout* c, std::string* why) {
     const int kind = index == 3 ? 65 : 64;
     for (double s = 300; s < runEnd - 150; s += 230, ++k) pl.Add(kind, s, (k % 2 ? 0.45 : -0.45) * c->halfWidth, 3);
   }
-  pl.Add(3, 40, c->halfWidth + 70, 0);
-  c->objects.back().y = c->groundY;
+  // A mascot watches the start, unless the object lines are full.
+  if (c->objects.size() < 256) {
+    pl.Add(3, 40, c->halfWidth + 70, 0);
+    c->objects.back().y = c->groundY;
+  }
   FinishBounds(c);
   return true;
 }

@@ -15,6 +15,13 @@ inline KartSpeed SlowestKart(int engineClass) {
   return k[engineClass < 0 ? 0 : engineClass > 3 ? 3 : engineClass];
 }
 
+// Units a frame of the fastest kart of the class on a dash (top speed plus the dash bonus, a
+// tenth of it each frame); Mission Run has no item boxes, so no turbo.
+inline double FastestKartStep(int engineClass) {
+  static const double k[4] = {26 + 15, 34 + 20, 42 + 25, 60 + 28};
+  return k[engineClass < 0 ? 0 : engineClass > 3 ? 3 : engineClass] / 10;
+}
+
 struct MissionLimit {
   int a, b, c;
 };
@@ -28,6 +35,12 @@ inline MissionLimit GetMissionLimit(int level, int index) {
       {{19, 20, 21}, {27, 28, 29}, {149, 150, 151}, {32, 33, 34}, {175, 176, 177}},
   };
   return t[level][index];
+}
+
+// Diamonds of each level's fifth mission, as its goal text on the mission select promises them.
+inline int MissionDiamondCount(int level) {
+  static const int n[5] = {20, 40, 120, 144, 256};
+  return n[level < 0 ? 0 : level > 4 ? 4 : level];
 }
 
 // Seconds the slowest kart of the class needs for a distance from a standing start.

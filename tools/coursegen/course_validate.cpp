@@ -153,6 +153,7 @@ class Checker {
   void CheckObjects();
   void CheckBounds();
   void CheckTime();
+  void CheckMovers();
   void CheckDriving();
   void DriveOnce(uint32_t seed);
   std::vector<Pt> Slots() const;
@@ -538,34 +539,61 @@ void Checker::CheckGates() {
 }
 
 void Checker::CheckPads() {
-  // A kart must be able to stand on every dash and goal polygon: no road within its radius.
+  // A kart must be able to stand on every dash and goal polygon: somewhere on it (the centroid,
+  // or halfway from there to the middle of a side) no road lies within its radius.
   for (int f : {2, 4}) {
     int buried = 0;
     ForTriangles(course_.frames[size_t(f)], [&](Vector3 a, Vector3 b, Vector3 c, double, double, double) {
-      double cx = (a.x + b.x + c.x) / 3, cy = (a.y + b.y + c.y) / 3, cz = (a.z + b.z + c.z) / 3;
-      if (KartGround(cx, cy, cz) != f) ++buried;
+      const Vector3 g{(a.x + b.x + c.x) / 3, (a.y + b.y + c.y) / 3, (a.z + b.z + c.z) / 3};
+      const Vector3 sides[3] = {{(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2},
+                                {(b.x + c.x) / 2, (b.y + c.y) / 2, (b.z + c.z) / 2},
+                                {(c.x + a.x) / 2, (c.y + a.y) / 2, (c.z + a.z) / 2}};
+      bool stands = KartGround(g.x, g.y, g.z) == f;
+      for (const Vector3& m : sides)
+        stands = stands || KartGround((g.x + m.x) / 2, (g.y + m.y) / 2, (g.z + m.z) / 2) == f;
+      if (!stands) ++buried;
     });
     if (buried) Error(std::to_string(buried) + (f == 2 ? " dash" : " goal") + " polygons lie within a kart's reach of the road");
   }
-  // Along the route, every pad met must be long enough for a kart at 12 units a frame.
-  bool reachedGoal = false;
+  // Along the route, every dash pad met must be long enough for a kart at 12 units a frame.
   size_t end = id_.mission ? walk_.size() : walk_.size() / 2 + 2;
   double run = 0;
-  int runFrame = 0;
   for (size_t k = 0; k < end; ++k) {
     double y = 0;
     int f = Ground(walk_[k].x, walk_[k].z, &y);
-    int kg = (f == 2 || f == 4) ? KartGround(walk_[k].x, y, walk_[k].z) : 0;
-    if (kg == 4) reachedGoal = true;
-    if (kg == 2 || kg == 4) {
-      run += 5, runFrame = kg;
+    if (f == 2 && KartGround(walk_[k].x, y, walk_[k].z) == 2) {
+      run += 5;
     } else {
-      if (run > 0 && run < 15)
-        Limited("pad depth", std::string(runFrame == 2 ? "a dash pad" : "the goal") + " is too short for a fast kart to land on");
+      if (run > 0 && run < 15) Limited("pad depth", "a dash pad is too short for a fast kart to land on");
       run = 0;
     }
   }
-  if (id_.mission && p_.goal != 3 && !reachedGoal) Error("the route never reaches the goal");
+  if (!id_.mission || p_.goal == 3) return;
+  // The goal is tiles among strips of road: the fastest kart of the class on a dash, whatever its
+  // phase along the route and wherever across the road it drives, must land on a tile at least once.
+  const double step = FastestKartStep(p_.engineClass);
+  for (double side : {0.0, 30.0, -30.0}) {
+    std::vector<Pt> path = side == 0 ? walk_ : DrivePath(side);
+    std::vector<double> along{0};
+    for (size_t k = 1; k < path.size(); ++k)
+      along.push_back(along.back() + std::hypot(path[k].x - path[k - 1].x, path[k].z - path[k - 1].z));
+    for (double phase = 0; phase < step; phase += step / 8) {
+      bool landed = false;
+      size_t k = 0;
+      for (double d = phase; d <= along.back() && !landed; d += step) {
+        while (k + 2 < along.size() && along[k + 1] < d) ++k;
+        double t = along[k + 1] > along[k] ? (d - along[k]) / (along[k + 1] - along[k]) : 0;
+        double x = path[k].x + (path[k + 1].x - path[k].x) * t, z = path[k].z + (path[k + 1].z - path[k].z) * t;
+        double y = 0;
+        if (Ground(x, z, &y) == 4 && KartGround(x, y, z) == 4) landed = true;
+      }
+      if (!landed) {
+        Limited("goal landing", side == 0 ? std::string("the route never reaches the goal")
+                                          : "a fast kart " + std::to_string(int(side)) + " beside the route crosses the goal without landing on it");
+        break;
+      }
+    }
+  }
 }
 
 void Checker::CheckObjects() {
@@ -635,6 +663,11 @@ void Checker::CheckObjects() {
     Error("objects beyond a table's capacity");
   if (perKind[6] != perKind[7]) Error("jump pads and targets do not pair");
   if (id_.mission && p_.goal == 3 && perKind[66] == 0) Error("a diamond mission without diamonds");
+  // The fifth mission's goal text names how many diamonds to collect; the run ends when the last
+  // one placed is taken, so the two must agree.
+  if (id_.mission && id_.index == 4 && perKind[66] != MissionDiamondCount(id_.level))
+    Error(std::to_string(perKind[66]) + " diamonds are placed; the mission select promises " +
+          std::to_string(MissionDiamondCount(id_.level)));
   // Diamonds lie on the route.
   for (const ObjectRec& o : p_.objects) {
     if (o.kind != 66) continue;
@@ -683,6 +716,53 @@ void Checker::CheckObjects() {
     int g = Ground(x, z);
     if (!landed) Error("the flight from jump pad " + std::to_string(k) + " never reaches a target");
     else if (g != 0 && g != 2) Error("the flight from jump pad " + std::to_string(k) + " comes down off the road");
+  }
+}
+
+// Mission shells (kind 64) and whirlwinds (65) move for as long as the run lasts, bouncing off
+// the walls: run as the race moves them (velocity (1.2, 0, 1.2), gravity, one push out of a wall
+// with the velocity reflected, set onto the first road or dash polygon within their radius) for
+// a minute, none may fall off the course, through the goal or out of an open end.
+void Checker::CheckMovers() {
+  constexpr float kRadius = 5.0f;
+  for (const ObjectRec& o : p_.objects) {
+    if (o.kind != 64 && o.kind != 65) continue;
+    double groundY = 0;
+    Ground(o.x, o.z, &groundY);
+    Vector3 p{float(o.x), float(o.y), float(o.z)}, v{1.2f, 0, 1.2f};
+    for (int frame = 0; frame < 60 * 60; ++frame) {
+      v.y -= 0.05f;
+      if (v.y < -9.0f) v.y = -9.0f;
+      p = {p.x + v.x, p.y + v.y, p.z + v.z};
+      const float speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+      CollisionHitList walls = CheckModelSphereCollision(model_, 1, p, kRadius + speed);
+      for (int h = 0; h < walls.hitCount; ++h) {
+        const CollisionHit& w = walls.hits[h];
+        if (w.hitFlag != 1 || !CheckSphereTriangle(p, kRadius, w.vertices[0], w.vertices[1], w.vertices[2])) continue;
+        p = {p.x + w.normal.x, p.y + w.normal.y, p.z + w.normal.z};
+        const float d = v.x * w.normal.x + v.y * w.normal.y + v.z * w.normal.z;
+        v = {v.x - 2 * d * w.normal.x, v.y - 2 * d * w.normal.y, v.z - 2 * d * w.normal.z};
+        break;
+      }
+      FreeCollisionHits(&walls);
+      CollisionHitList ground = CheckModelSphereCollision(model_, -1, p, kRadius);
+      for (int h = 0; h < ground.hitCount; ++h) {
+        const CollisionHit& g = ground.hits[h];
+        if (g.hitFlag == 1 && (g.frameIndex == 0 || g.frameIndex == 2)) {
+          p.y = g.hitPosition.y;
+          v.y = 0;
+          break;
+        }
+      }
+      FreeCollisionHits(&ground);
+      if (p.y < groundY - kRadius) {
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "the %s from (%.0f, %.0f) falls off the course near (%.0f, %.0f) after %.1f s",
+                      o.kind == 64 ? "moving shell" : "whirlwind", o.x, -o.z, p.x, -p.z, frame / 60.0);
+        Limited("mover", buf);
+        break;
+      }
+    }
   }
 }
 
@@ -834,6 +914,7 @@ void Checker::Run() {
   CheckObjects();
   CheckBounds();
   CheckTime();
+  CheckMovers();
   CheckDriving();
 }
 
