@@ -54,11 +54,6 @@ int ConvertModelBaseToGeometry(const ModelBase& base, ModelGeometry* out) {
     mat.diffuseTexture = DiffuseTexture(base, m);
     out->materials.push_back(std::move(mat));
   }
-  for (const ModelBaseMesh& mesh : base.meshes)
-    if (mesh.translucent && mesh.material >= 0 &&
-        static_cast<size_t>(mesh.material) < out->materials.size())
-      out->materials[mesh.material].translucent = true;
-
   out->frames.resize(base.frames.size());
   for (size_t f = 0; f < base.frames.size(); ++f) {
     const ModelBaseFrame& bf = base.frames[f];
@@ -74,6 +69,9 @@ int ConvertModelBaseToGeometry(const ModelBase& base, ModelGeometry* out) {
       ModelMesh out_mesh;
       out_mesh.material = mesh.material;
       out_mesh.visible = mesh.visible != 0;
+      // Both are the mesh's own: other meshes of its material keep theirs.
+      out_mesh.useVertexColor = mesh.useVertexDiffuse != 0;
+      out_mesh.translucent = mesh.translucent;
       float scaleU = 1, scaleV = 1;
       if (mesh.material >= 0 && static_cast<size_t>(mesh.material) < base.materials.size()) {
         int texture = DiffuseTexture(base, base.materials[mesh.material]);

@@ -138,7 +138,7 @@ int SetModelTextureFilter(KitHandle model, int mode) {
 int SetModelUseVertexDiffuse(KitHandle model, int enabled) {
   auto obj = FindModelObject(model);
   if (!obj) return -1;
-  obj->state.useVertexDiffuse = enabled != 0;
+  obj->state.useVertexDiffuse = enabled != 0 ? 1 : 0;
   return 0;
 }
 

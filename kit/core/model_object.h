@@ -18,7 +18,7 @@ struct ModelState {
   float opacity = 1;
   std::map<int, FloatColor> emissive;  // material -> colour set by the game
   int textureFilter = -1;              // -1: as loaded; 0 nearest, 1 bilinear
-  bool useVertexDiffuse = false;
+  int useVertexDiffuse = -1;           // -1: each mesh as loaded; 0 material diffuse, 1 vertex colours
 };
 
 struct ModelObject : KitObject {

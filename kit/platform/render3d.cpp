@@ -239,6 +239,8 @@ struct GpuMesh {
   bool visible = true;
   bool vertexAlphaBelowOne = false;
   Vector3 boxMin{0, 0, 0}, boxMax{0, 0, 0};  // of its vertices, in its frame's space
+  bool useVertexColor = false;
+  bool translucent = false;
 };
 
 struct GpuFrame {
@@ -440,6 +442,8 @@ std::shared_ptr<ModelGpu> BuildModelGpu(const ModelGeometry& g) {
       GpuMesh gm;
       gm.material = m.material;
       gm.visible = m.visible;
+      gm.useVertexColor = m.useVertexColor;
+      gm.translucent = m.translucent;
       gm.baseVertex = GLint(vertices.size());
       gm.indexOffset = indices.size() * sizeof(uint32_t);
       const uint32_t n = uint32_t(m.vertices.size());
@@ -745,8 +749,10 @@ void DrawMeshes(const ModelObject& obj, const ModelGpu& gpu, const DrawContext& 
         if (!m.visible) continue;
         const ModelMaterial& mat =
             size_t(m.material) < g.materials.size() ? g.materials[size_t(m.material)] : kDefaultMaterial;
-        const bool translucent = wholeModelTranslucent || mat.translucent ||
-                                 (st.useVertexDiffuse ? m.vertexAlphaBelowOne : mat.diffuse.a < 1);
+        // The model's setting, once made, stands for every mesh; until then each mesh's own.
+        const bool vertexColor = st.useVertexDiffuse >= 0 ? st.useVertexDiffuse != 0 : m.useVertexColor;
+        const bool translucent = wholeModelTranslucent || mat.translucent || m.translucent ||
+                                 (vertexColor ? m.vertexAlphaBelowOne : mat.diffuse.a < 1);
         if (translucent != (pass == 1)) continue;
         if (OutsideView(m, toClip)) continue;
         GLuint texture = 0;
@@ -758,11 +764,11 @@ void DrawMeshes(const ModelObject& obj, const ModelGpu& gpu, const DrawContext& 
         // Features whose terms are zero for this mesh are left out of its program.
         const bool specular = mat.power > 0 && ctx.lightOn &&
                               (mat.specular.r != 0 || mat.specular.g != 0 || mat.specular.b != 0);
-        const bool unlit = !texture && !st.useVertexDiffuse && !specular && mat.diffuse.r == 0 &&
+        const bool unlit = !texture && !vertexColor && !specular && mat.diffuse.r == 0 &&
                            mat.diffuse.g == 0 && mat.diffuse.b == 0;
         uint32_t features = 0;
         if (texture) features |= kTextured;
-        if (st.useVertexDiffuse) features |= kVertexColour;
+        if (vertexColor) features |= kVertexColour;
         if (ctx.shadowed && ctx.lightOn) features |= kShadowed;
         if (specular) features |= kSpecular;
         if (translucent || (texture && clearTexels)) features |= kDiscard;

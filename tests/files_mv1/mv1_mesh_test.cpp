@@ -310,6 +310,32 @@ TEST(Mv1Materials, TranslucencyClassification) {
   }
 }
 
+// Two meshes of one material: only the one that asks for its vertex colours, with translucent
+// ones, is drawn with them and over the opaque meshes; the other and the material keep theirs.
+TEST(Mv1Meshes, VertexColoursAndTranslucencyStayWithTheirMesh) {
+  mv1w::Model model = TriangleModel();
+  mv1w::Mesh coloured = model.frames[0].meshes[0];
+  coloured.useVertexDiffuse = true;
+  coloured.vertexAlpha = true;
+  for (mv1w::Vertex& v : coloured.vertices) v.color = 0x8000FF00;
+  model.frames[0].meshes.push_back(coloured);
+  const std::vector<uint8_t> file = mv1w::WriteMv1(model);
+  ModelGeometry g;
+  ASSERT_EQ(ReadMv1ModelFile(file.data(), file.size(), u"Model\two.mv1", &g), 0);
+  ASSERT_EQ(g.frames.size(), 1u);
+  ASSERT_EQ(g.frames[0].meshes.size(), 2u);
+  const ModelMesh& plain = g.frames[0].meshes[0];
+  const ModelMesh& own = g.frames[0].meshes[1];
+  EXPECT_FALSE(plain.useVertexColor);
+  EXPECT_FALSE(plain.translucent);
+  EXPECT_TRUE(own.useVertexColor);
+  EXPECT_TRUE(own.translucent);
+  EXPECT_EQ(plain.material, own.material);
+  EXPECT_FALSE(g.materials[0].translucent);
+  EXPECT_NEAR(own.vertices[0].color.g, 1.0f, 1e-6);
+  EXPECT_NEAR(own.vertices[0].color.a, 128 / 255.0f, 1e-6);
+}
+
 TEST(Mv1Lights, FieldsAndFrameLink) {
   mv1w::Model model = TriangleModel();
   mv1w::Light light;
@@ -584,8 +610,8 @@ TEST_F(Mv1Files, KartLikeModel) {
   EXPECT_FLOAT_EQ(g.frames[1].worldMatrix.m[3][2], 1.5f);
   EXPECT_EQ(g.materials[0].diffuseTexture, 0);
   EXPECT_EQ(g.materials[1].diffuseTexture, -1);
-  EXPECT_TRUE(g.materials[2].translucent);
-  EXPECT_FALSE(g.materials[0].translucent);
+  EXPECT_TRUE(g.frames[0].meshes[1].translucent);  // the window
+  EXPECT_FALSE(g.frames[0].meshes[0].translucent);
   EXPECT_FALSE(g.textures[0].usedFallback);
 }
 

@@ -385,6 +385,61 @@ TEST_F(Render3D, MaterialColoursVertexColoursAndEmissiveOverride) {
   EXPECT_EQ(SetMaterialEmissiveColor(model, 1, {0, 0, 1, 1}), -1);
 }
 
+// Each mesh keeps its own vertex-colour flag and translucency, even beside a mesh of the same
+// material that has neither; the model's setting, once made, stands for all its meshes.
+TEST_F(Render3D, VertexColoursAndTranslucencyPerMesh) {
+  ModelMesh left = FacingQuad(-30, -20, -2, 20, 30), right = FacingQuad(2, -20, 30, 20, 30);
+  for (ModelMesh* m : {&left, &right})
+    for (auto& v : m->vertices) v.color = {0, 1, 0, 1};
+  left.useVertexColor = true;
+  // Both meshes of material 0.
+  auto sharing = [](ModelMaterial material, ModelMesh a, ModelMesh b) {
+    ModelGeometry g = OneFrame({material}, {a});
+    g.frames[0].meshes.push_back(b);
+    return CreateModelFromGeometry(g);
+  };
+  KitHandle model = sharing(Matte({1, 0, 0, 1}), left, right);
+  SetDefaultLightDirection({0, 0, 1});
+  const int xl = kW / 2 - kW / 6, xr = kW / 2 + kW / 6;
+  struct Case {
+    const char* name;
+    int setting;  // -1: not set
+    Rgb wantLeft, wantRight;
+  } cases[] = {
+      {"as loaded", -1, {0, 255, 0}, {255, 0, 0}},
+      {"model set to vertex colours", 1, {0, 255, 0}, {0, 255, 0}},
+      {"model set to material diffuse", 0, {255, 0, 0}, {255, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.setting >= 0) {
+      ASSERT_EQ(SetModelUseVertexDiffuse(model, c.setting), 0);
+    }
+    ClearScreen(nullptr);
+    DrawModel(model);
+    Grab();
+    for (auto [x, want] : {std::pair{xl, c.wantLeft}, std::pair{xr, c.wantRight}}) {
+      Rgb px = Px(x, kH / 2);
+      EXPECT_NEAR(px.r, want.r, 2) << x;
+      EXPECT_NEAR(px.g, want.g, 2) << x;
+    }
+  }
+
+  // A translucent mesh writes no depth, so a farther model drawn later shows through it; its
+  // opaque neighbour of the same material hides that model.
+  ModelMesh near = FacingQuad(-30, -20, -2, 20, 20), nearOpaque = FacingQuad(2, -20, 30, 20, 20);
+  near.translucent = true;
+  KitHandle front = sharing(Glow({1, 0, 0, 1}), near, nearOpaque);
+  KitHandle back = CreateModelFromGeometry(OneFrame({Glow({0, 0, 1, 1})}, {FacingQuad(-40, -30, 40, 30, 40)}));
+  ClearScreen(nullptr);
+  DrawModel(front);
+  DrawModel(back);
+  Grab();
+  EXPECT_NEAR(Px(xl, kH / 2).b, 255, 2);
+  EXPECT_NEAR(Px(xr, kH / 2).r, 255, 2);
+  EXPECT_EQ(Px(xr, kH / 2).b, 0);
+}
+
 TEST_F(Render3D, TextureFilterPerModel) {
   // A black and a white texel stretched across the screen: nearest keeps the edge hard.
   auto img = std::make_shared<CpuImage>();

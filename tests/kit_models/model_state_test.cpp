@@ -93,8 +93,9 @@ TEST_F(ModelState, StateIsKeptAndClamped) {
   EXPECT_EQ(SetModelTextureFilter(model, 0), 0);
   EXPECT_EQ(SetModelTextureFilter(model, 2), -1);
   EXPECT_EQ(obj->state.textureFilter, 0);
+  EXPECT_EQ(obj->state.useVertexDiffuse, -1);  // each mesh as loaded
   EXPECT_EQ(SetModelUseVertexDiffuse(model, 1), 0);
-  EXPECT_TRUE(obj->state.useVertexDiffuse);
+  EXPECT_EQ(obj->state.useVertexDiffuse, 1);
   // Unrelated calls leave the rest alone.
   SetModelPosition(model, {1, 2, 3});
   EXPECT_EQ(obj->state.emissive.at(1).r, 0.8f);

@@ -42,6 +42,8 @@ struct ModelMesh {
   std::vector<uint32_t> indices;          // 3 per triangle
   std::vector<int32_t> polygonIndex;      // per triangle: its polygon number in the frame, file order
   bool visible = true;
+  bool useVertexColor = false;  // drawn with its vertex colours until the model says otherwise
+  bool translucent = false;     // drawn over the opaque meshes (its material may say so too)
 };
 
 struct ModelFrame {
@@ -80,7 +82,7 @@ int SetModelMatrix(KitHandle model, const Matrix4& matrix);  // replaces the ang
 int SetModelOpacity(KitHandle model, float opacity);    // clamped to 0..1
 int SetMaterialEmissiveColor(KitHandle model, int material, FloatColor color);
 int SetModelTextureFilter(KitHandle model, int mode);   // 0 nearest, 1 bilinear
-int SetModelUseVertexDiffuse(KitHandle model, int enabled);
+int SetModelUseVertexDiffuse(KitHandle model, int enabled);  // for every mesh, over each mesh's own
 int DrawModel(KitHandle model);
 int DrawModelFrame(KitHandle model, int frame);
 
