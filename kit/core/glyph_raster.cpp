@@ -128,7 +128,8 @@ void GlyphFont::Render(char32_t cp, RasterGlyph* g) {
   g->advance = int((slot->advance.x + 32) >> 6) + edge;
   g->width = bw + 2 * edge;
   g->height = bh + 2 * edge;
-  g->top = ascent - slot->bitmap_top;
+  // The em box fills the line; the edge rim (inside the bitmap) hangs over its top and bottom.
+  g->top = ascent - slot->bitmap_top - edge;
   if (bw <= 0 || bh <= 0) {
     g->width = g->height = 0;
     return;
@@ -172,7 +173,7 @@ std::shared_ptr<GlyphFont> OpenGlyphFont(const GlyphFontSpec& spec) {
 
 const GlyphFontSpec& GetGlyphFontSpec(const GlyphFont& font) { return font.spec; }
 
-int GetGlyphLineHeight(const GlyphFont& font) { return font.spec.size + 2 * font.spec.edgeSize; }
+int GetGlyphLineHeight(const GlyphFont& font) { return font.spec.size; }
 
 const RasterGlyph& GetRasterGlyph(GlyphFont& font, char32_t codePoint) {
   std::lock_guard<std::mutex> lock(font.mutex);

@@ -2,10 +2,12 @@
 // Glyph rasterising with FreeType into CPU bitmaps (no window needed).
 // "メイリオ" and every other name are served by Noto Sans CJK JP (Bold from thickness 7).
 //
-// Layout of a line drawn at (x, y): y is the top of the line; the line is
-// size + 2 * edge pixels tall. Each character takes its advance + edge pixels, and the
-// line's width adds one more edge, so the ink (edge included) stays inside
-// [x, x + width) and the measured width is the drawn width.
+// Layout of a line drawn at (x, y): y is the top of the line, which is size pixels tall:
+// the em box, as the screen layouts place a font of that size (a frame-rate text of size 24 at
+// y 696 ends on the last row of 720). The edge rim hangs over the box's top and bottom; capitals
+// and digits with their rim stay inside it. Each character takes its advance + edge pixels, and
+// the line's width adds one more edge, so the ink (edge included) stays inside [x, x + width)
+// and the measured width is the drawn width.
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -34,7 +36,7 @@ class GlyphFont;
 // null when no usable font file is found.
 std::shared_ptr<GlyphFont> OpenGlyphFont(const GlyphFontSpec& spec);
 const GlyphFontSpec& GetGlyphFontSpec(const GlyphFont& font);
-int GetGlyphLineHeight(const GlyphFont& font);  // size + 2 * edge
+int GetGlyphLineHeight(const GlyphFont& font);  // size
 // Cached per font; safe to call from several threads.
 const RasterGlyph& GetRasterGlyph(GlyphFont& font, char32_t codePoint);
 

@@ -59,6 +59,33 @@ TEST(GlyphRaster, InkStaysInsideTheMeasuredLine) {
   }
 }
 
+// A font of size N sits in a line N pixels tall, as the screens place their texts: the
+// frame-rate text (the small font and its edge at each resolution) at the bottom-left corner is
+// drawn whole, as many inked rows as the same text drawn well inside a picture.
+TEST(GlyphRaster, FrameRateTextAtTheScreensBottomIsWhole) {
+  struct Case { int size, edge, y, screenHeight; } cases[] = {{12, 2, 344, 360}, {24, 3, 696, 720}};
+  for (auto& c : cases) {
+    for (bool aa : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.screenHeight) + (aa ? " anti-aliased" : ""));
+      GlyphFontSpec spec;
+      spec.size = c.size;
+      spec.thickness = 9;
+      spec.antiAliased = aa;
+      spec.edgeSize = c.edge;
+      auto font = OpenGlyphFont(spec);
+      ASSERT_TRUE(font);
+      EXPECT_EQ(GetGlyphLineHeight(*font), c.size);
+      CpuImage screen = Blank(200, c.screenHeight), roomy = Blank(200, c.screenHeight + 100);
+      DrawGlyphText(&screen, *font, 0, c.y, "60 FPS", 0xFFFFFF, 0x000001);
+      DrawGlyphText(&roomy, *font, 0, c.y, "60 FPS", 0xFFFFFF, 0x000001);
+      Ink atEdge = FindInk(screen), whole = FindInk(roomy);
+      EXPECT_EQ(atEdge.maxY, whole.maxY);
+      EXPECT_LT(whole.maxY, c.screenHeight);
+      EXPECT_GE(whole.minY, c.y - c.edge);
+    }
+  }
+}
+
 TEST(GlyphRaster, EdgeSurroundsTheBodyAndPrefixesMeasure) {
   CpuImage img = Blank(80, 40);
   DrawTextToImage(&img, 4, 4, "口", 24, 0xFFFFFF, 2, 0x0000FF);

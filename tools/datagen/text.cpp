@@ -72,8 +72,7 @@ void DrawText(Canvas& c, float x, float y, const std::string& utf8, const TextSt
   float left = x;
   if (style.align == Align::Center) left = x - width / 2;
   if (style.align == Align::Right) left = x - width;
-  // The kit's line starts edge pixels above the glyph body; keep y the top of the body's line.
-  const int ox = int(std::lround(left)), oy = int(std::lround(y)) - edge;
+  const int ox = int(std::lround(left)), oy = int(std::lround(y));
   // Every edge first, then every body, so no edge covers a neighbour's body.
   for (int pass = edge ? 0 : 1; pass < 2; ++pass) {
     int pen = ox;
