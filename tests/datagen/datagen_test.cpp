@@ -284,7 +284,9 @@ TEST(DatagenModels, FitTheRadiiTheRaceUses) {
   EXPECT_GT(shieldR * 0.1666f, kartR * 0.05f * 0.8f);
 }
 
-TEST(DatagenSounds, DecodeAt44100HzAndLoopingOnesJoinCleanly) {
+// No sound carries a DC offset (a looping one would hold the whole mix off zero) or comes near
+// full scale on its own: the race mixes several at once.
+TEST(DatagenSounds, DecodeAt44100HzWithoutOffsetOrClippingAndLoopingOnesJoinCleanly) {
   for (const datagen::SoundFile& f : datagen::kSoundFiles) {
     SCOPED_TRACE(f.path);
     const auto* bytes = FindIn(Sounds(), f.path);
@@ -293,6 +295,14 @@ TEST(DatagenSounds, DecodeAt44100HzAndLoopingOnesJoinCleanly) {
     ASSERT_TRUE(DecodeSoundFile(bytes->data(), bytes->size(), &d));
     EXPECT_EQ(d.rate, 44100);
     EXPECT_GT(d.frames, 1000);
+    for (int c = 0; c < d.channels; ++c) {
+      double sum = 0;
+      for (size_t i = size_t(c); i < d.samples.size(); i += size_t(d.channels)) sum += d.samples[i];
+      EXPECT_LT(std::fabs(sum / double(d.frames)) / 32768, 0.002) << "channel " << c;
+    }
+    int peak = 0;
+    for (int16_t v : d.samples) peak = std::max(peak, std::abs(int(v)));
+    EXPECT_LT(peak, 32768 / 2);
     if (f.loops) {
       // The last sample runs into the first with no bigger step than any two neighbours inside.
       // (MP3s decode without the encoder's delay and padding, so they loop on the same sample.)

@@ -14,11 +14,15 @@
 #include "common/save_data.h"
 #include "common/scene_control.h"
 #include "course_gen.h"
+#include "generate.h"
+#include "kit/sound.h"
 #include "kit/testing.h"
 #include "race/course_loading.h"
+#include "race/items.h"
 #include "race/race_flow.h"
 #include "race/race_scene.h"
 #include "race/race_setup.h"
+#include "sound_internal.h"
 
 namespace fs = std::filesystem;
 
@@ -164,6 +168,59 @@ TEST_F(SampleRaceTest, GrandPrixPlaceAndPrizeAgainstElevenComputerKarts) {
   EXPECT_EQ(KartTable.racePosition[0], place);  // frozen at the finish
   EXPECT_EQ(RaceResult.prize, GrandPrixPrizeTable[0][place]);
   EXPECT_FALSE(fs::exists("save.dat"));  // only the cup's end writes
+}
+
+// The sample sounds, loaded as start-up loads them, mixed as the audio device pulls them during
+// a 12-kart race with items and music: no sample of the mix reaches full scale, where the device
+// would clip it.
+TEST_F(SampleRaceTest, TwelveKartRaceWithItemsAndMusicMixesBelowFullScale) {
+  datagen::FileSet sounds;
+  datagen::GenerateSounds(&sounds);
+  for (const auto& [path, bytes] : sounds) {
+    std::string file = path;
+    for (char& ch : file)
+      if (ch == '\\') ch = '/';
+    fs::create_directories(fs::path(file).parent_path());
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << file;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  GameSettings.music = GameSettings.soundEffects = 1;
+  LoadMusic();
+  LoadSoundEffects();
+  for (int i = 0; i < UfoSoundCount; ++i) UfoSoundTable[i] = DuplicateSound(SoundEffectHandle(SoundEffectSlot::UFO), 3);
+  SetSoundClock(nullptr);  // the voices move only as the mix is pulled
+
+  ResetRaceSetup();
+  RaceSetup.engineClass = EngineClass::Class150cc;
+  StartRace(2, MaxKarts);
+  constexpr int kPerFrame = kSoundOutputRate / 60;
+  std::vector<float> mix(size_t(kPerFrame) * 2);
+  float peak = 0;
+  long long clipped = 0, samples = 0;
+  int itemFrames = 0;
+  for (int frame = 0; frame < 60 * 75 && RaceState.finished == 0; ++frame) {
+    Frame();
+    RenderSoundOutput(mix.data(), kPerFrame);
+    for (float v : mix) {
+      peak = std::max(peak, std::fabs(v));
+      clipped += std::fabs(v) >= 1.0f ? 1 : 0;
+    }
+    samples += static_cast<long long>(mix.size());
+    bool flying = false;
+    for (int slot = 0; slot < ItemPoolSize && !flying; ++slot)
+      flying = GreenComaPool.state[slot] != ItemSlotState::Free || BakudanPool.state[slot] != BakudanState::Free ||
+               UfoPool.state[slot] != UfoState::Free || OilPool.state[slot] != ItemSlotState::Free;
+    itemFrames += flying ? 1 : 0;
+  }
+  std::printf("race mix: peak %.3f, %lld of %lld samples at full scale, items out in %d frames\n", peak, clipped,
+              samples, itemFrames);
+  EXPECT_GT(itemFrames, 600) << "the computer karts used few items";
+  EXPECT_GT(peak, 0.2f) << "the race was nearly silent";
+  EXPECT_EQ(clipped, 0) << "peak " << peak;
+  StopAllSoundVoices();
+  ClearAssetTablesForTesting();
 }
 
 }  // namespace

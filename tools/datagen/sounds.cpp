@@ -25,6 +25,15 @@ struct Noise {
   }
 };
 
+// Peak levels (full scale 1) by kind of sound. The mixer adds its voices as they are: the race
+// music, the engine and up to three copies of a sound that restarts as fast as karts bump (the
+// crash) must stay below full scale together, with room for the other effects.
+constexpr float kMusicPeak = 0.34f;
+constexpr float kEffectPeak = 0.32f;
+constexpr float kCrashPeak = 0.17f;
+constexpr float kEnginePeak = 0.15f;
+constexpr float kUfoPeak = 0.2f;
+
 int Samples(float seconds) { return int(seconds * kRate); }
 
 float Square(float phase, float duty = 0.5f) { return std::fmod(phase, 1.0f) < duty ? 1.0f : -1.0f; }
@@ -42,6 +51,18 @@ float Env(float t, float attack, float decay) {
 }
 
 float NoteHz(int midi) { return 440.0f * std::pow(2.0f, (midi - 69) / 12.0f); }
+
+// Takes the mean off every channel (interleaved), so no sound shifts the mix it plays in.
+void RemoveDc(std::vector<float>& s, int channels) {
+  for (int c = 0; c < channels; ++c) {
+    double sum = 0;
+    size_t n = 0;
+    for (size_t i = size_t(c); i < s.size(); i += size_t(channels)) sum += s[i], ++n;
+    if (n == 0) continue;
+    const float mean = float(sum / double(n));
+    for (size_t i = size_t(c); i < s.size(); i += size_t(channels)) s[i] -= mean;
+  }
+}
 
 void Normalize(std::vector<float>& s, float peak) {
   float m = 0;
@@ -212,7 +233,14 @@ std::vector<float> MakeEffect(SoundKind kind) {
     default:
       break;
   }
-  Normalize(s, 0.8f);
+  // Peaks that leave room for everything a race plays at once (music, the engine, effects,
+  // UFOs), since the mixer adds the voices as they are. The engine hums under the rest.
+  RemoveDc(s, 1);
+  float peak = kind == SoundKind::Engine     ? kEnginePeak
+               : kind == SoundKind::Ufo      ? kUfoPeak
+               : kind == SoundKind::KartCrash ? kCrashPeak
+                                              : kEffectPeak;
+  Normalize(s, peak);
   bool loops = kind == SoundKind::Engine || kind == SoundKind::Ufo;
   if (!loops) FadeEdges(s, 32, 256);
   return s;
@@ -317,7 +345,9 @@ std::vector<float> RenderSong(const Song& song) {
       if (t > length) st[i] *= float(std::max(0.0, 1 - (t - length) / tail));
     }
   }
-  Normalize(st, 0.85f);
+  RemoveDc(st, 2);
+  // The decoder may overshoot the encoded peak a little.
+  Normalize(st, kMusicPeak);
   return st;
 }
 
