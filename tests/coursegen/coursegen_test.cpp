@@ -99,7 +99,10 @@ TEST(CoursePackages, AllThirtySevenAreGeneratedWithTheirFiles) {
     EXPECT_EQ(Generated().count(id.folder + "MissionRunInfo.txt"), id.mission ? 1u : 0u) << id.folder;
     expected += id.mission ? 7 : 6;
   }
-  EXPECT_EQ(Generated().size(), expected);
+  // And the pictures every course model shares.
+  for (const char* picture : {"Road.png", "Wall.dds", "Ground.png"})
+    EXPECT_TRUE(Generated().count(std::string("Data\\Course\\Texture\\") + picture)) << picture;
+  EXPECT_EQ(Generated().size(), expected + 3);
 }
 
 TEST(CoursePackages, EveryPackagePassesTheValidator) {
@@ -291,8 +294,11 @@ TEST(CoursePackages, WrittenAsFilesReadBackTheSame) {
   fs::remove_all(dir);
   ASSERT_EQ(coursegen::WriteCoursePackages((dir / "Data").string()), 0);
   EXPECT_TRUE(fs::exists(dir / "Data" / "MissionRun" / "Level3" / "Mission4" / "MissionRunInfo.txt"));
-  FileSet back;
+  EXPECT_TRUE(fs::exists(dir / "Data" / "Course" / "Texture" / "Road.png"));
+  FileSet back, packages = Generated();
   ASSERT_TRUE(coursegen::ReadPackagesFromDisk((dir / "Data").string(), &back));
-  EXPECT_TRUE(back == Generated());
+  // The packages come back (the shared pictures are not read: the checks need none).
+  std::erase_if(packages, [](const auto& file) { return file.first.find("\\Texture\\") != std::string::npos; });
+  EXPECT_TRUE(back == packages);
   fs::remove_all(dir);
 }

@@ -21,7 +21,10 @@
 #include "kit/sound.h"
 #include "kit/testing.h"
 #include "kit_internal.h"
+#include "models.h"
+#include "kit/math.h"
 #include "pack.h"
+#include "pictures.h"
 #include "sound_internal.h"
 
 namespace {
@@ -354,14 +357,36 @@ TEST_F(DatagenKitLoading, EveryTablePathIsGeneratedAndLoadsWithTheKitsLoaders) {
     expected.insert(p);
     EXPECT_TRUE(Generated().count(p)) << "missing " << p;
   }
+  // Beside the models: the pictures they name, and "_a" alpha pictures of those.
+  for (const datagen::ModelFile& f : datagen::ModelFiles()) {
+    std::vector<std::string> pictures;
+    datagen::BuildModel(f, &pictures);
+    const std::string folder = f.path.substr(0, f.path.rfind('\\') + 1);
+    for (const std::string& p : pictures) {
+      expected.insert(folder + p);
+      expected.insert(folder + p.substr(0, p.rfind('.')) + "_a" + p.substr(p.rfind('.')));
+    }
+  }
   for (const auto& [path, bytes] : Generated()) EXPECT_TRUE(expected.count(path)) << "unexpected " << path;
 
+  int textured = 0, withAlpha = 0;
   for (const auto& e : datagen::kModelSlots) {
     KitHandle m = LoadModel(e.path);
     EXPECT_GT(m, 0) << e.path;
     EXPECT_EQ(GetHandleLoadState(m), 0) << e.path;
-    EXPECT_NE(GetModelGeometry(m), nullptr) << e.path;
+    const ModelGeometry* g = GetModelGeometry(m);
+    ASSERT_NE(g, nullptr) << e.path;
+    for (const ModelTexture& t : g->textures) {
+      EXPECT_FALSE(t.usedFallback) << e.path;  // every named picture is there
+      ++textured;
+      bool clear = false;
+      for (size_t i = 3; t.image && i < t.image->rgba.size(); i += 4) clear = clear || t.image->rgba[i] == 0;
+      withAlpha += clear ? 1 : 0;
+    }
   }
+  // The karts and the figures wear pictures; the figures' faces take their alpha from "_a".
+  EXPECT_GE(textured, 9 + 24);
+  EXPECT_GE(withAlpha, 24);
   for (const auto& e : datagen::kSkySlots) EXPECT_GT(LoadModel(e.path), 0) << e.path;
   for (const std::string& p : EveryTablePath()) {
     if (p.find("\\Texture\\") == std::string::npos && p.find("LoadingTexture") == std::string::npos) continue;

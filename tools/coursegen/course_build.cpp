@@ -1,14 +1,17 @@
 // Course packages from layouts: the course and map models (MQO) and the five text files.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 
 #include "course_gen.h"
 #include "course_layout.h"
+#include "model_textures.h"
 
 namespace coursegen {
 namespace {
@@ -20,6 +23,8 @@ V3 Sub(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 V3 Cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 double Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
+using Uv = std::array<double, 2>;
+
 // One MQO object in world coordinates; faces of 3 or 4 corners.
 struct Mesh {
   explicit Mesh(std::string objectName, int smooth = 1) : name(std::move(objectName)), shading(smooth) {}
@@ -30,23 +35,37 @@ struct Mesh {
     int n;
     int idx[4];
     int material;
+    double uv[4][2];  // written only for the textured materials
   };
   std::vector<FaceRec> faces;
 
+  // A point already in the object (as the file writes it, to 0.01) is used again: the faces of
+  // walls and scenery share their corners, which keeps the files small.
   int Add(V3 p) {
-    v.push_back(p);
-    return int(v.size()) - 1;
+    const std::array<long long, 3> key{std::llround(p.x * 100), std::llround(p.y * 100), std::llround(p.z * 100)};
+    auto [it, added] = index.emplace(key, int(v.size()));
+    if (added) v.push_back(p);
+    return it->second;
   }
-  // Corners in any winding; the face is turned so its normal points along want.
-  void Face(std::initializer_list<int> corners, int material, V3 want) {
-    FaceRec f{int(corners.size()), {0, 0, 0, 0}, material};
+  std::map<std::array<long long, 3>, int> index;
+  // Corners in any winding; the face is turned so its normal points along want. Texture
+  // coordinates (for textured materials) go with the corners as given.
+  void Face(std::initializer_list<int> corners, int material, V3 want, std::initializer_list<Uv> uvs = {}) {
+    FaceRec f{int(corners.size()), {0, 0, 0, 0}, material, {}};
     int k = 0;
     for (int c : corners) f.idx[k++] = c;
+    k = 0;
+    for (const Uv& t : uvs) f.uv[k][0] = t[0], f.uv[k][1] = t[1], ++k;
     V3 n = Cross(Sub(v[size_t(f.idx[1])], v[size_t(f.idx[0])]), Sub(v[size_t(f.idx[2])], v[size_t(f.idx[0])]));
-    if (Dot(n, want) < 0) std::reverse(f.idx, f.idx + f.n);
+    if (Dot(n, want) < 0) {
+      std::reverse(f.idx, f.idx + f.n);
+      std::reverse(f.uv, f.uv + f.n);
+    }
     faces.push_back(f);
   }
-  void Quad(V3 a, V3 b, V3 c, V3 d, int material, V3 want) { Face({Add(a), Add(b), Add(c), Add(d)}, material, want); }
+  void Quad(V3 a, V3 b, V3 c, V3 d, int material, V3 want, std::initializer_list<Uv> uvs = {}) {
+    Face({Add(a), Add(b), Add(c), Add(d)}, material, want, uvs);
+  }
   void Tri(V3 a, V3 b, V3 c, int material, V3 want) { Face({Add(a), Add(b), Add(c)}, material, want); }
 };
 
@@ -93,12 +112,21 @@ std::string Num(double v, int decimals = 2) {
   return s;
 }
 
-std::string MqoText(const std::vector<std::pair<std::string, Colour>>& materials, const std::vector<Mesh>& objects) {
+struct MqoMaterial {
+  std::string name;
+  Colour colour;
+  std::string texture;  // "" none; the colour tints it
+};
+
+std::string MqoText(const std::vector<MqoMaterial>& materials, const std::vector<Mesh>& objects) {
   std::string out = "Metasequoia Document\r\nFormat Text Ver 1.0\r\n\r\n";
   out += "Material " + std::to_string(materials.size()) + " {\r\n";
-  for (const auto& [name, c] : materials) {
-    out += "\t\"" + name + "\" col(" + Num(c.r, 3) + " " + Num(c.g, 3) + " " + Num(c.b, 3) +
-           " 1.000) dif(0.800) amb(0.600) emi(0.000) spc(0.000) power(5.00)\r\n";
+  for (const MqoMaterial& m : materials) {
+    const Colour& c = m.colour;
+    out += "\t\"" + m.name + "\" col(" + Num(c.r, 3) + " " + Num(c.g, 3) + " " + Num(c.b, 3) +
+           " 1.000) dif(0.800) amb(0.600) emi(0.000) spc(0.000) power(5.00)";
+    if (!m.texture.empty()) out += " tex(\"" + m.texture + "\")";
+    out += "\r\n";
   }
   out += "}\r\n";
   for (const Mesh& m : objects) {
@@ -106,18 +134,29 @@ std::string MqoText(const std::vector<std::pair<std::string, Colour>>& materials
     out += "\tshading " + std::to_string(m.shading) + "\r\n\tfacet 59.5\r\n\tcolor 0.898 0.498 0.698\r\n\tcolor_type 0\r\n";
     out += "\tvertex " + std::to_string(m.v.size()) + " {\r\n";
     // The file's z is the world's z negated.
-    for (const V3& p : m.v) out += "\t\t" + Num(p.x, 3) + " " + Num(p.y, 3) + " " + Num(-p.z, 3) + "\r\n";
+    for (const V3& p : m.v) out += "\t\t" + Num(p.x) + " " + Num(p.y) + " " + Num(-p.z) + "\r\n";
     out += "\t}\r\n\tface " + std::to_string(m.faces.size()) + " {\r\n";
     for (const auto& f : m.faces) {
       out += "\t\t" + std::to_string(f.n) + " V(";
       for (int k = 0; k < f.n; ++k) out += (k ? " " : "") + std::to_string(f.idx[k]);
-      out += ") M(" + std::to_string(f.material) + ")\r\n";
+      out += ") M(" + std::to_string(f.material) + ")";
+      if (!materials[size_t(f.material)].texture.empty()) {
+        out += " UV(";
+        for (int k = 0; k < f.n; ++k) out += (k ? " " : "") + Num(f.uv[k][0]) + " " + Num(f.uv[k][1]);
+        out += ")";
+      }
+      out += "\r\n";
     }
     out += "\t}\r\n}\r\n";
   }
   out += "Eof\r\n";
   return out;
 }
+
+// World units one picture covers: the road's and ground's pictures tile flat, the wall's
+// along the course. About a unit a texel, so the texture filter setting shows near the karts.
+constexpr double kRoadTexture = 32, kGroundTexture = 64, kWallTexture = 64;
+Uv Flat(double x, double z, double size = kRoadTexture) { return {x / size, z / size}; }
 
 // A small deterministic generator for the scenery.
 struct Lcg {
@@ -166,7 +205,9 @@ void AddScenery(const CourseLayout& c, Mesh* deco) {
       int mat = k ? MatGround : MatGroundAlt;
       if (c.theme == Coast && x >= seaX) mat = MatWater;
       double x1 = std::min(x + tile, maxX), z1 = std::min(z + tile, maxZ);
-      deco->Quad({x, c.groundY, z}, {x1, c.groundY, z}, {x1, c.groundY, z1}, {x, c.groundY, z1}, mat, kUp);
+      deco->Quad({x, c.groundY, z}, {x1, c.groundY, z}, {x1, c.groundY, z1}, {x, c.groundY, z1}, mat, kUp,
+                 {Flat(x, z, kGroundTexture), Flat(x1, z, kGroundTexture), Flat(x1, z1, kGroundTexture),
+                  Flat(x, z1, kGroundTexture)});
     }
   auto clearance = [&](double x, double z) {
     double best = 1e30;
@@ -367,22 +408,33 @@ Models BuildModels(const CourseLayout& c) {
       } else {
         mat = (i / 2) % 2 ? MatRoadAlt : MatRoad;
       }
-      byFrame[f]->Face({vid(f, i, k), vid(f, i, k + 1), vid(f, i + 1, k + 1), vid(f, i + 1, k)}, mat, kUp);
+      const int corners[4] = {vid(f, i, k), vid(f, i, k + 1), vid(f, i + 1, k + 1), vid(f, i + 1, k)};
+      auto uv = [&](int id) { return Flat(byFrame[f]->v[size_t(id)].x, byFrame[f]->v[size_t(id)].z); };
+      byFrame[f]->Face({corners[0], corners[1], corners[2], corners[3]}, mat, kUp,
+                       {uv(corners[0]), uv(corners[1]), uv(corners[2]), uv(corners[3])});
     }
   }
   if (goalFrom < goalTo) AddGoalZone(c, S[goalFrom].s, S[goalTo].s, u, &road, &goal);
   // Walls face the road; their tops and outer sides are scenery.
   const double H = c.wallHeight, T = 8;
+  // The wall picture runs along the course and down from the wall's top.
+  auto along = [&](size_t i, double y, double top) {
+    double s = i < n ? S[i].s : c.path.length;
+    return Uv{s / kWallTexture, (top - y) / kWallTexture};
+  };
   for (size_t i = 0; i < intervals; ++i) {
     for (int side = -1; side <= 1; side += 2) {
       double w = side * c.halfWidth;
       V3 inward{-side * S[i].dz, 0, side * S[i].dx};
-      wall.Quad(point(i, w, -2), point(i + 1, w, -2), point(i + 1, w, H), point(i, w, H), MatWall, inward);
+      V3 a = point(i, w, -2), b = point(i + 1, w, -2), t1 = point(i + 1, w, H), t0 = point(i, w, H);
+      wall.Quad(a, b, t1, t0, MatWall, inward,
+                {along(i, a.y, t0.y), along(i + 1, b.y, t1.y), along(i + 1, t1.y, t1.y), along(i, t0.y, t0.y)});
       double wo = side * (c.halfWidth + T);
       unused.Quad(point(i, w, H), point(i + 1, w, H), point(i + 1, wo, H), point(i, wo, H), MatWallTop, kUp);
-      V3 lo0 = point(i, wo, 0), lo1 = point(i + 1, wo, 0);
+      V3 h0 = point(i, wo, H), h1 = point(i + 1, wo, H), lo0 = point(i, wo, 0), lo1 = point(i + 1, wo, 0);
       lo0.y = lo1.y = c.groundY;
-      unused.Quad(point(i, wo, H), point(i + 1, wo, H), lo1, lo0, MatWall, {-inward.x, 0, -inward.z});
+      unused.Quad(h0, h1, lo1, lo0, MatWall, {-inward.x, 0, -inward.z},
+                  {along(i, h0.y, h0.y), along(i + 1, h1.y, h1.y), along(i + 1, lo1.y, h1.y), along(i, lo0.y, h0.y)});
     }
   }
   if (!c.path.closed) {
@@ -391,8 +443,11 @@ Models BuildModels(const CourseLayout& c) {
       size_t i = end ? n - 1 : 0;
       double f = end ? -1 : 1;
       V3 ahead{S[i].dx * f, 0, S[i].dz * f};
+      // Across the end wall the picture runs from one side to the other.
+      auto across = [&](double off, double y) { return Uv{(c.halfWidth - off) / kWallTexture, (H - y) / kWallTexture}; };
       wall.Quad(point(i, c.halfWidth, -2), point(i, -c.halfWidth, -2), point(i, -c.halfWidth, H),
-                point(i, c.halfWidth, H), MatWall, ahead);
+                point(i, c.halfWidth, H), MatWall, ahead,
+                {across(c.halfWidth, -2), across(-c.halfWidth, -2), across(-c.halfWidth, H), across(c.halfWidth, H)});
       auto back = [&](double off, double dy) {
         V3 p = point(i, off, dy);
         return V3{p.x - ahead.x * T, p.y, p.z - ahead.z * T};
@@ -401,13 +456,22 @@ Models BuildModels(const CourseLayout& c) {
       unused.Quad(point(i, w, H), point(i, -w, H), back(-w, H), back(w, H), MatWallTop, kUp);
       V3 b0 = back(w, 0), b1 = back(-w, 0);
       b0.y = b1.y = c.groundY;
-      unused.Quad(back(w, H), back(-w, H), b1, b0, MatWall, {-ahead.x, 0, -ahead.z});
+      unused.Quad(back(w, H), back(-w, H), b1, b0, MatWall, {-ahead.x, 0, -ahead.z},
+                  {across(w, H), across(-w, H), across(-w, c.groundY), across(w, c.groundY)});
     }
   }
   AddScenery(c, &unused);
 
-  std::vector<std::pair<std::string, Colour>> mats;
-  for (int k = 0; k < MaterialCount; ++k) mats.push_back({kMaterialNames[k], kPalettes[c.theme][k]});
+  // Road, walls and ground wear the shared course pictures, named from the package's folder.
+  const std::string pictures = c.mission ? "../../../Course/Texture/" : "../Texture/";
+  std::vector<MqoMaterial> mats;
+  for (int k = 0; k < MaterialCount; ++k) {
+    std::string texture;
+    if (k == MatRoad || k == MatRoadAlt) texture = pictures + "Road.png";
+    if (k == MatWall) texture = pictures + "Wall.dds";
+    if (k == MatGround || k == MatGroundAlt) texture = pictures + "Ground.png";
+    mats.push_back({kMaterialNames[k], kPalettes[c.theme][k], texture});
+  }
   Models out;
   out.course = MqoText(mats, {road, wall, dash, unused, goal});
 
@@ -427,11 +491,11 @@ Models BuildModels(const CourseLayout& c) {
     map.Quad(flat(i, c.halfWidth, 0), flat(i + 1, c.halfWidth, 0), flat(i + 1, -c.halfWidth, 0),
              flat(i, -c.halfWidth, 0), mat, kUp);
   }
-  out.map = MqoText({{"road", {0.92f, 0.92f, 0.92f}},
-                     {"edge", {0.15f, 0.15f, 0.20f}},
-                     {"goal", {1.00f, 0.85f, 0.10f}},
-                     {"start", {0.95f, 0.15f, 0.15f}},
-                     {"dash", {0.20f, 0.85f, 1.00f}}},
+  out.map = MqoText({{"road", {0.92f, 0.92f, 0.92f}, ""},
+                     {"edge", {0.15f, 0.15f, 0.20f}, ""},
+                     {"goal", {1.00f, 0.85f, 0.10f}, ""},
+                     {"start", {0.95f, 0.15f, 0.15f}, ""},
+                     {"dash", {0.20f, 0.85f, 1.00f}, ""}},
                     {map});
   return out;
 }
@@ -536,6 +600,7 @@ std::vector<PackageId> ListPackages() {
 }
 
 void GenerateCoursePackages(FileSet* files) {
+  datagen::AddCourseTextures(files);
   std::vector<std::string> problems;
   std::vector<CourseLayout> layouts = BuildAllLayouts(&problems);
   for (const std::string& p : problems) std::cerr << "coursegen: " << p << "\n";

@@ -18,7 +18,8 @@ struct PackageId {
 };
 std::vector<PackageId> ListPackages();  // 12 courses, then 25 missions in level order
 
-// Every package's files. Deterministic: the same bytes on every run.
+// Every package's files, and the pictures the course models share (Data\Course\Texture\).
+// Deterministic: the same bytes on every run.
 void GenerateCoursePackages(FileSet* files);
 
 // Writes the packages as real files below dataDir (the "Data" folder itself):

@@ -256,8 +256,8 @@ bool Checker::ReadModels() {
       Error(std::string(names[k]) + " is missing");
       return false;
     }
-    std::u16string path = kitmodel::Utf8ToUtf16(id_.folder + names[k]);
-    if (ReadMqoModel(b->data(), b->size(), path.c_str(), out[k]) != 0) {
+    // Without a path: the checks need the shapes, not the pictures the materials name.
+    if (ReadMqoModel(b->data(), b->size(), nullptr, out[k]) != 0) {
       Error(std::string(names[k]) + " does not load through the MQO reader");
       return false;
     }

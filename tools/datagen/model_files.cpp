@@ -4,6 +4,7 @@
 #include "asset_table.h"
 #include "generate.h"
 #include "image_files.h"
+#include "model_textures.h"
 #include "models.h"
 #include "render.h"
 #include "text.h"
@@ -12,8 +13,14 @@
 namespace datagen {
 namespace {
 
-mv1w::Model ToMv1(const ModelGeometry& g) {
+mv1w::Model ToMv1(const ModelGeometry& g, const std::vector<std::string>& textureFiles) {
   mv1w::Model m;
+  for (const std::string& file : textureFiles) {
+    mv1w::Texture t;
+    t.name = file.substr(0, file.rfind('.'));
+    t.colorFile = file;  // an alpha picture, if any, is found beside it by its "_a" name
+    m.textures.push_back(t);
+  }
   for (const ModelMaterial& src : g.materials) {
     mv1w::Material mat;
     mat.name = src.name;
@@ -22,6 +29,7 @@ mv1w::Model ToMv1(const ModelGeometry& g) {
     mat.specular = src.specular;
     mat.emissive = src.emissive;
     mat.power = src.power;
+    if (src.diffuseTexture >= 0) mat.textures.push_back(src.diffuseTexture);
     m.materials.push_back(mat);
   }
   for (const ModelFrame& src : g.frames) {
@@ -35,6 +43,8 @@ mv1w::Model ToMv1(const ModelGeometry& g) {
         mv1w::Vertex out;
         out.position = v.position;
         out.normal = v.normal;
+        out.u = v.u;
+        out.v = v.v;
         mesh.vertices.push_back(out);
       }
       mesh.indices = sm.indices;
@@ -67,8 +77,18 @@ void GenerateModels(FileSet* files, std::vector<Preview>* previews) {
   };
   std::vector<SheetCell> cells;
   for (const ModelFile& f : ModelFiles()) {
-    ModelGeometry g = BuildModel(f);
-    (*files)[f.path] = mv1w::WriteMv1(ToMv1(g));
+    std::vector<std::string> textures;
+    ModelGeometry g = BuildModel(f, &textures);
+    (*files)[f.path] = mv1w::WriteMv1(ToMv1(g, textures));
+    // The pictures beside the model, with their "_a" alpha pictures where there are any.
+    const std::string folder = f.path.substr(0, f.path.rfind('\\') + 1);
+    for (const std::string& t : textures) {
+      const std::string alpha = t.substr(0, t.rfind('.')) + "_a" + t.substr(t.rfind('.'));
+      for (const std::string& file : {t, alpha}) {
+        std::vector<uint8_t> bytes = PaintModelTexture(file);
+        if (!bytes.empty()) (*files)[folder + file] = std::move(bytes);
+      }
+    }
     if (!previews) continue;
     bool plusZ = f.kind == ModelKind::Kart || f.kind == ModelKind::KartCom || f.kind == ModelKind::TurboEngine ||
                  f.kind == ModelKind::TurboEngineX;

@@ -33,9 +33,15 @@ void BuildKart(ModelBuilder& b, int frame, const KartLook& look, const Place& ba
     body.specular = {1, 0.9f, 0.6f, 1};
     body.power = 30;
   }
+  body.texture = "KartBody.dds";
   int mBody = b.AddMaterial(body);
   int mBrake = b.AddMaterial(Mat("BrakeLight", 120, 20, 20));  // 1: the game lights it while braking
-  int mGlow = b.AddMaterial(Mat("Glow", 40, 40, 50));           // 2: the game sets its glow colour
+  // 2: the game sets its glow colour. On the computer kart it is the whole bodywork, so the
+  // glow, which follows each kart's speed, shows from every side.
+  MaterialSpec glow = computer ? Mat("Glow", 120, 120, 130) : Mat("Glow", 40, 40, 50);
+  if (computer) glow.texture = "KartBody.dds";
+  int mGlow = b.AddMaterial(glow);
+  const int mPanels = computer ? mGlow : mBody;
   int mTyre = b.AddMaterial(Mat("Tyre", 30, 30, 35));
   int mTrim = b.AddMaterial(FromRgba("Trim", look.trim));
   int mSeat = b.AddMaterial(Mat("Seat", 50, 50, 60));
@@ -47,6 +53,7 @@ void BuildKart(ModelBuilder& b, int frame, const KartLook& look, const Place& ba
   };
   b.Use(frame, mBody);
   b.Box(P(0, 24, 0), {110, 14, 190});       // floor
+  b.Use(frame, mPanels);
   b.Box(P(0, 40, 58), {84, 26, 76});        // nose
   b.Box(P(0, 32, 100), {120, 16, 16});      // front bumper
   b.Box(P(0, 82, -96), {140, 6, 26});       // spoiler
@@ -93,7 +100,6 @@ void BuildKart(ModelBuilder& b, int frame, const KartLook& look, const Place& ba
   b.Box(P(73, 18, -8), {4, 6, 150});        // glow strips along the sides
   b.Box(P(-73, 18, -8), {4, 6, 150});
   b.Box(P(0, 42, 109), {100, 6, 3});
-  if (computer) b.Box(P(0, 55.5f, 58), {20, 2, 62});
   // Patterns on the side pods.
   if (look.pattern == KartPattern::Stars || look.pattern == KartPattern::Dots || look.pattern == KartPattern::Flowers) {
     int mPat = b.AddMaterial(FromRgba("Pattern", look.trim));
@@ -190,8 +196,13 @@ void BuildFigure(ModelBuilder& b, int frame, const FigureLook& f, const Place& b
   b.Use(frame, mWhite);
   b.Sphere(P(-10, hy + 1.5f, -hr * 0.93f), {1.4f, 1.4f, 1}, b.Seg(6), b.Seg(4));
   b.Sphere(P(8, hy + 1.5f, -hr * 0.93f), {1.4f, 1.4f, 1}, b.Seg(6), b.Seg(4));
-  b.Use(frame, b.AddMaterial(Mat("Mouth", 190, 70, 70)));
-  b.Box(P(0, hy - 12, -hr * 0.86f), {7, 1.6f, 2});
+  // Brows, lashes, mouth and cheeks: a picture with its alpha picture, laid over the front of
+  // the head just above its skin (its clear parts show the skin through).
+  MaterialSpec face = Mat("Face", 255, 255, 255);
+  face.texture = "Face.png";
+  b.Use(frame, b.AddMaterial(face));
+  b.Decal(P(0, hy, 0), {hr * 1.02f, hr * 0.97f, hr * 0.97f}, -kPi / 2 - 0.9f, -kPi / 2 + 0.9f, -0.6f, 0.45f,
+          b.Seg(12), b.Seg(8));
   // Hair.
   b.Use(frame, mHair);
   if (f.hair == HairStyle::Cap) {
@@ -764,7 +775,7 @@ ModelGeometry BuildSky(int timeOfDay) {
 
 }  // namespace
 
-ModelGeometry BuildModel(const ModelFile& file) {
+ModelGeometry BuildModel(const ModelFile& file, std::vector<std::string>* textureFiles) {
   switch (file.kind) {
     case ModelKind::Kart:
     case ModelKind::KartCom: {
@@ -772,13 +783,13 @@ ModelGeometry BuildModel(const ModelFile& file) {
       int f = b.AddFrame("Kart");
       bool computer = file.kind == ModelKind::KartCom;
       BuildKart(b, f, GetKartLook(computer ? 8 : file.variant), At(0, 0, 0), computer, kKartSeatTop);
-      return b.Finish();
+      return b.Finish(textureFiles);
     }
     case ModelKind::Figure: {
       ModelBuilder b(file.lowQuality ? 1 : 2);
       int f = b.AddFrame("Figure");
       BuildFigure(b, f, GetFigureLook(file.variant), At(0, 0, 0));
-      return b.Finish();
+      return b.Finish(textureFiles);
     }
     case ModelKind::HaikiSample: {
       // A kart with its driver, facing -z, 15 world units long at 1/15 and sunk 2.8 below the
@@ -793,7 +804,7 @@ ModelGeometry BuildModel(const ModelFile& file) {
       Place driver = At(0, kGround + kSeat * kScale - kFigureSeat * 0.9f, -4 * kScale, 0, 0, 0);
       driver.scale = {0.9f, 0.9f, 0.9f};
       BuildFigure(b, d, GetFigureLook(0), driver);
-      return b.Finish();
+      return b.Finish(textureFiles);
     }
     case ModelKind::Mascot: {
       ModelBuilder b(2);
@@ -804,11 +815,13 @@ ModelGeometry BuildModel(const ModelFile& file) {
       BuildMascot(b, f1, 1.0f);
       for (ModelMesh& m : b.geometry().frames[size_t(f1)].meshes)
         for (ModelVertex& v : m.vertices) v.position.y += 3;
-      return b.Finish();
+      return b.Finish(textureFiles);
     }
     case ModelKind::Sky:
+      if (textureFiles) textureFiles->clear();
       return BuildSky(file.variant);
     default:
+      if (textureFiles) textureFiles->clear();
       return BuildObject(file);
   }
 }

@@ -1,6 +1,7 @@
 #include "shapes.h"
 
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 namespace datagen {
@@ -64,6 +65,15 @@ int ModelBuilder::AddMaterial(const MaterialSpec& spec) {
   m.emissive = spec.emissive;
   m.power = spec.power;
   m.translucent = spec.translucent;
+  if (!spec.texture.empty()) {
+    size_t t = 0;
+    while (t < textureFiles_.size() && textureFiles_[t] != spec.texture) ++t;
+    if (t == textureFiles_.size()) {
+      textureFiles_.push_back(spec.texture);
+      g_.textures.emplace_back();  // the picture itself is painted beside the model files
+    }
+    m.diffuseTexture = int(t);
+  }
   g_.materials.push_back(m);
   return int(g_.materials.size()) - 1;
 }
@@ -91,29 +101,36 @@ ModelMesh& ModelBuilder::Mesh() {
   return f.meshes.back();
 }
 
-void ModelBuilder::Tri(V3 a, V3 b, V3 c, V3 na, V3 nb, V3 nc) {
+void ModelBuilder::Tri(V3 a, V3 b, V3 c, V3 na, V3 nb, V3 nc, Uv ua, Uv ub, Uv uc) {
   // Front faces wind clockwise as seen from outside (left-handed, y up).
   V3 face = Cross(b - a, c - a);
   if (Dot(face, face) < 1e-12f) return;  // degenerate
   if (Dot(face, na + nb + nc) < 0) {
     std::swap(b, c);
     std::swap(nb, nc);
+    std::swap(ub, uc);
   }
   ModelMesh& m = Mesh();
   uint32_t base = uint32_t(m.vertices.size());
-  for (auto [p, n] : {std::pair{a, na}, std::pair{b, nb}, std::pair{c, nc}}) {
+  struct Corner {
+    V3 p, n;
+    Uv uv;
+  };
+  for (const Corner& k : {Corner{a, na, ua}, Corner{b, nb, ub}, Corner{c, nc, uc}}) {
     ModelVertex v;
-    v.position = ToVector(p);
-    v.normal = ToVector(Normalized(n));
+    v.position = ToVector(k.p);
+    v.normal = ToVector(Normalized(k.n));
+    v.u = k.uv.u;
+    v.v = k.uv.v;
     m.vertices.push_back(v);
   }
   m.indices.insert(m.indices.end(), {base, base + 1, base + 2});
   m.polygonIndex.push_back(int32_t(m.polygonIndex.size()));
 }
 
-void ModelBuilder::Quad(V3 a, V3 b, V3 c, V3 d, V3 na, V3 nb, V3 nc, V3 nd) {
-  Tri(a, b, c, na, nb, nc);
-  Tri(a, c, d, na, nc, nd);
+void ModelBuilder::Quad(V3 a, V3 b, V3 c, V3 d, V3 na, V3 nb, V3 nc, V3 nd, Uv ua, Uv ub, Uv uc, Uv ud) {
+  Tri(a, b, c, na, nb, nc, ua, ub, uc);
+  Tri(a, c, d, na, nc, nd, ua, uc, ud);
 }
 
 void ModelBuilder::Triangle(V3 a, V3 b, V3 c, V3 outward) { Tri(a, b, c, outward, outward, outward); }
@@ -125,13 +142,21 @@ void ModelBuilder::Box(const Place& p, V3 s) {
     // Two axes spanning the face.
     V3 u = std::fabs(n.x) > 0 ? V3{0, 1, 0} : V3{1, 0, 0};
     V3 v = Cross(n, u);
-    auto corner = [&](float su, float sv) {
-      V3 q = V3{n.x * h.x, n.y * h.y, n.z * h.z} + V3{u.x * h.x, u.y * h.y, u.z * h.z} * su +
+    auto local = [&](float su, float sv) {
+      return V3{n.x * h.x, n.y * h.y, n.z * h.z} + V3{u.x * h.x, u.y * h.y, u.z * h.z} * su +
              V3{v.x * h.x, v.y * h.y, v.z * h.z} * sv;
-      return p.Point(q);
     };
+    // Each face shows the whole picture upright: across along z on the x faces, else along x;
+    // down the face along -y, or along z on the top and bottom.
+    auto uv = [&](V3 q) {
+      float across = std::fabs(n.x) > 0 ? q.z / h.z : q.x / h.x;
+      float down = std::fabs(n.y) > 0 ? q.z / h.z : -q.y / h.y;
+      return Uv{(across + 1) / 2, (down + 1) / 2};
+    };
+    V3 q[4] = {local(-1, -1), local(1, -1), local(1, 1), local(-1, 1)};
     V3 wn = p.Normal(n);
-    Quad(corner(-1, -1), corner(1, -1), corner(1, 1), corner(-1, 1), wn, wn, wn, wn);
+    Quad(p.Point(q[0]), p.Point(q[1]), p.Point(q[2]), p.Point(q[3]), wn, wn, wn, wn, uv(q[0]), uv(q[1]), uv(q[2]),
+         uv(q[3]));
   }
 }
 
@@ -233,6 +258,25 @@ void ModelBuilder::InvertedSphereBand(float radius, float lat0, float lat1, int 
   }
 }
 
-ModelGeometry ModelBuilder::Finish() { return g_; }
+void ModelBuilder::Decal(const Place& p, V3 r, float lon0, float lon1, float lat0, float lat1, int seg, int rings) {
+  auto point = [&](int i, int j) {
+    float lon = lon0 + (lon1 - lon0) * i / seg, lat = lat1 - (lat1 - lat0) * j / rings;
+    auto [q, n] = EllipsoidPoint(p, r, lat, lon);
+    return std::tuple{q, n, Uv{float(i) / seg, float(j) / rings}};
+  };
+  for (int j = 0; j < rings; ++j)
+    for (int i = 0; i < seg; ++i) {
+      auto [a, na, ua] = point(i, j);
+      auto [b, nb, ub] = point(i + 1, j);
+      auto [c, nc, uc] = point(i + 1, j + 1);
+      auto [d, nd, ud] = point(i, j + 1);
+      Quad(a, b, c, d, na, nb, nc, nd, ua, ub, uc, ud);
+    }
+}
+
+ModelGeometry ModelBuilder::Finish(std::vector<std::string>* textureFiles) {
+  if (textureFiles) *textureFiles = textureFiles_;
+  return g_;
+}
 
 }  // namespace datagen

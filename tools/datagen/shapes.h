@@ -2,6 +2,7 @@
 // Builds models out of simple solids: triangles with normals, grouped by frame and material,
 // in the kit's geometry records (the MV1 writer turns them into files).
 #include <string>
+#include <vector>
 
 #include "kit/model.h"
 
@@ -9,6 +10,9 @@ namespace datagen {
 
 struct V3 {
   float x = 0, y = 0, z = 0;
+};
+struct Uv {
+  float u = 0, v = 0;
 };
 inline V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 inline V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -36,6 +40,7 @@ struct MaterialSpec {
   FloatColor specular{0.2f, 0.2f, 0.2f, 1};
   float power = 10;
   bool translucent = false;  // diffuse alpha below 1
+  std::string texture;       // picture file beside the model ("" none); the colour multiplies it
 };
 MaterialSpec Mat(const char* name, int r, int g, int b, float alpha = 1);
 MaterialSpec Glow(const char* name, int r, int g, int b, float strength = 0.6f);
@@ -65,22 +70,27 @@ class ModelBuilder {
   // around its first point's centre (fans from the centroid).
   void Prism(const Place& p, const std::vector<V3>& outline, float depth);
   void Triangle(V3 a, V3 b, V3 c, V3 outward);
+  // A patch of the ellipsoid of radii r (longitudes lon0..lon1, latitudes lat0..lat1, as Sphere
+  // measures them), its picture spread over it: u along the longitude, v down the latitude.
+  void Decal(const Place& p, V3 radii, float lon0, float lon1, float lat0, float lat1, int segments, int rings);
   // Sky dome bands and other inward-facing spheres.
   void InvertedSphereBand(float radius, float lat0, float lat1, int segments);
 
   ModelGeometry& geometry() { return g_; }
-  ModelGeometry Finish();
+  // The geometry; textureFiles (if given) gets the picture file of each of its textures.
+  ModelGeometry Finish(std::vector<std::string>* textureFiles = nullptr);
 
  private:
   ModelMesh& Mesh();
-  void Quad(V3 a, V3 b, V3 c, V3 d, V3 na, V3 nb, V3 nc, V3 nd);
-  void Tri(V3 a, V3 b, V3 c, V3 na, V3 nb, V3 nc);
+  void Quad(V3 a, V3 b, V3 c, V3 d, V3 na, V3 nb, V3 nc, V3 nd, Uv ua = {}, Uv ub = {}, Uv uc = {}, Uv ud = {});
+  void Tri(V3 a, V3 b, V3 c, V3 na, V3 nb, V3 nc, Uv ua = {}, Uv ub = {}, Uv uc = {});
   // Latitude bands from latStart over latSpan; the last band closes at a pole, and the first
   // too when southPole.
   void SphereBands(const Place& p, V3 radii, int segments, int rings, float latStart, float latSpan,
                    bool southPole);
 
   ModelGeometry g_;
+  std::vector<std::string> textureFiles_;
   int detail_;
   int frame_ = 0, material_ = 0;
 };
