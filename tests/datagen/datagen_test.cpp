@@ -225,6 +225,72 @@ TEST(DatagenModels, ReadWithTheMv1ReaderAndHaveWhatTheRaceDraws) {
   }
 }
 
+// The selection screens turn a model before a camera of theirs, the same at both resolutions
+// (the Large layout doubles the Small one): turned all the way round, each model stays inside
+// the panel painted for it, and no panel of a frame overlaps another.
+TEST(DatagenPictures, TurningPreviewsStayInsideTheirPanels) {
+  struct Preview {
+    const char* frame;
+    Vector3 camera, position;
+    std::vector<datagen::ModelFile> models;
+  };
+  // Kart select shows the placeholder for a locked kart or figure; the kart shop every kart.
+  std::vector<datagen::ModelFile> karts, kartsOrLocked, figures;
+  for (const datagen::ModelFile& f : datagen::ModelFiles()) {
+    if (f.kind == datagen::ModelKind::Kart) karts.push_back(f), kartsOrLocked.push_back(f);
+    if (f.kind == datagen::ModelKind::Figure && !f.lowQuality) figures.push_back(f);
+    if (f.kind == datagen::ModelKind::Hatena) figures.push_back(f), kartsOrLocked.push_back(f);
+  }
+  const Preview previews[] = {
+      {"KartFrame.dds", {0, 12.5f, -30}, {18, 0, 0}, kartsOrLocked},
+      {"KartShopFrame.dds", {0, 12.5f, -30}, {18, 0, 0}, karts},
+      {"FigureFrame.dds", {0, 10, -20}, {10, 0, 0}, figures},
+  };
+  // 640x360 with a vertical field of view of 60 degrees, the camera looking along +z.
+  const float focal = 180.0f / std::tan(3.14159265f / 6);
+  for (const Preview& pv : previews) {
+    SCOPED_TRACE(pv.frame);
+    const std::vector<datagen::Panel> panels = datagen::FramePanels(pv.frame);
+    for (size_t a = 0; a < panels.size(); ++a)
+      for (size_t b = a + 1; b < panels.size(); ++b) {
+        const datagen::Panel &p = panels[a], &q = panels[b];
+        EXPECT_TRUE(p.x + p.w <= q.x || q.x + q.w <= p.x || p.y + p.h <= q.y || q.y + q.h <= p.y)
+            << "panels " << a << " and " << b << " overlap";
+      }
+    for (const datagen::ModelFile& f : pv.models) {
+      SCOPED_TRACE(f.path);
+      const ModelGeometry g = datagen::BuildModel(f);
+      float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+      for (int step = 0; step < 96; ++step) {
+        const float yaw = step * 3.14159265f / 48, c = std::cos(yaw), s = std::sin(yaw);
+        for (const ModelFrame& fr : g.frames)
+          for (const ModelMesh& m : fr.meshes)
+            for (const ModelVertex& v : m.vertices) {
+              Vector3 p = TransformPoint(v.position, fr.worldMatrix);
+              p = {p.x * f.gameScale, p.y * f.gameScale, p.z * f.gameScale};
+              // Turned about y (+x toward -z for a positive angle) and moved into place.
+              const Vector3 w{p.x * c + p.z * s + pv.position.x, p.y + pv.position.y,
+                              -p.x * s + p.z * c + pv.position.z};
+              const float depth = w.z - pv.camera.z;
+              const float sx = 320 + (w.x - pv.camera.x) / depth * focal;
+              const float sy = 180 - (w.y - pv.camera.y) / depth * focal;
+              x0 = std::min(x0, sx), x1 = std::max(x1, sx), y0 = std::min(y0, sy), y1 = std::max(y1, sy);
+            }
+      }
+      // The panel that holds the model's middle must hold all of it.
+      const datagen::Panel* holder = nullptr;
+      for (const datagen::Panel& p : panels)
+        if ((x0 + x1) / 2 > p.x && (x0 + x1) / 2 < p.x + p.w && (y0 + y1) / 2 > p.y && (y0 + y1) / 2 < p.y + p.h)
+          holder = &p;
+      ASSERT_NE(holder, nullptr) << "the model stands in no panel";
+      EXPECT_GE(x0, holder->x) << "spills left";
+      EXPECT_LE(x1, holder->x + holder->w) << "spills right";
+      EXPECT_GE(y0, holder->y) << "spills over the top";
+      EXPECT_LE(y1, holder->y + holder->h) << "spills past the bottom";
+    }
+  }
+}
+
 TEST(DatagenModels, LightFiguresHaveFewerTrianglesThanTheFullOnes) {
   auto count = [](const std::string& path) {
     ModelGeometry g;

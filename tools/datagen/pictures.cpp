@@ -570,17 +570,12 @@ Canvas PaintCupAtlas(bool large) {
 
 // --- Screen-sized pictures ---------------------------------------------------------------
 
-struct Panel {
-  float x, y, w, h;
-};
-
 struct FrameTheme {
   const char* name;   // the screen's name, written small in a corner
   Rgba top, bottom, accent;
-  std::vector<Panel> panels;  // 640x360 coordinates
 };
 
-void PaintFrame(Canvas& c, const FrameTheme& t, float k, uint32_t seed) {
+void PaintFrame(Canvas& c, const FrameTheme& t, const std::vector<Panel>& panels, float k, uint32_t seed) {
   const float W = 640 * k, H = 360 * k;
   c.VerticalGradient(0, 0, W, H, t.top, t.bottom);
   // Diagonal stripes and soft circles.
@@ -599,7 +594,7 @@ void PaintFrame(Canvas& c, const FrameTheme& t, float k, uint32_t seed) {
       c.FillRect(i * 10 * k, H - (20 - j * 10) * k * 0.5f - 10 * k, 10 * k, 5 * k,
                  (i + j) % 2 ? RGB(20, 20, 20, 160) : RGB(255, 255, 255, 160));
   c.RoundRectOutline(4 * k, 4 * k, W - 8 * k, H - 8 * k, 10 * k, 3 * k, WithAlpha(t.accent, 230));
-  for (const Panel& p : t.panels) {
+  for (const Panel& p : panels) {
     c.FillRoundRect(p.x * k, p.y * k, p.w * k, p.h * k, 8 * k, RGB(0, 0, 20, 120));
     c.RoundRectOutline(p.x * k, p.y * k, p.w * k, p.h * k, 8 * k, 1.5f * k, WithAlpha(t.accent, 200));
   }
@@ -608,6 +603,27 @@ void PaintFrame(Canvas& c, const FrameTheme& t, float k, uint32_t seed) {
   DrawText(c, 12 * k, 10 * k, t.name, s);
 }
 
+}  // namespace
+
+// Beside the grids: the kart screens' stats box ends short of the turning model's panel, and
+// that panel reaches down to the checkered strip, since a kart turning its near corner toward
+// the camera comes low on the screen (the previews are checked against these in the tests).
+std::vector<Panel> FramePanels(const std::string& name) {
+  if (name == "HaikiFrame.dds") return {{200, 155, 240, 110}};
+  if (name == "FigureFrame.dds") return {{44, 94, 300, 204}, {380, 100, 220, 236}};
+  if (name == "KartFrame.dds") return {{44, 194, 332, 132}, {190, 96, 200, 76}, {400, 150, 224, 189}};
+  if (name == "CupFrame.dds") return {{44, 194, 524, 140}};
+  if (name == "KartShopFrame.dds") return {{90, 76, 430, 112}, {44, 194, 332, 132}, {400, 196, 224, 143}};
+  if (name == "FigureShopFrame.dds") return {{44, 94, 300, 204}, {354, 94, 250, 50}, {90, 296, 330, 44}};
+  if (name == "TimeAttackRankingFrame.dds") return {{120, 94, 400, 236}};
+  if (name == "FreeDriveFrame.dds") return {{120, 94, 400, 190}};
+  if (name == "MissionRunLevelSelectFrame.dds") return {{220, 165, 200, 140}};
+  if (name == "MissionRunMissionSelectFrame.dds") return {{50, 172, 250, 116}, {360, 172, 260, 116}};
+  return {};
+}
+
+namespace {
+
 Canvas PaintScreenFrame(const std::string& name, bool large) {
   const float k = large ? 2 : 1;
   Canvas c(int(640 * k), int(360 * k));
@@ -615,39 +631,29 @@ Canvas PaintScreenFrame(const std::string& name, bool large) {
   uint32_t seed = 1;
   for (char ch : name) seed = seed * 31 + uint8_t(ch);
   if (name == "HaikiFrame.dds") {
-    t = {"ENGINE CLASS  排気量セレクト", RGB(250, 150, 60), RGB(170, 40, 40), RGB(255, 230, 120),
-         {{200, 155, 240, 110}}};
+    t = {"ENGINE CLASS  排気量セレクト", RGB(250, 150, 60), RGB(170, 40, 40), RGB(255, 230, 120)};
   } else if (name == "FigureFrame.dds") {
-    t = {"FIGURE SELECT  フィギュアセレクト", RGB(255, 150, 200), RGB(140, 60, 160), RGB(255, 220, 250),
-         {{44, 94, 300, 204}, {380, 100, 220, 200}}};
+    t = {"FIGURE SELECT  フィギュアセレクト", RGB(255, 150, 200), RGB(140, 60, 160), RGB(255, 220, 250)};
   } else if (name == "KartFrame.dds") {
-    t = {"KART SELECT  カートセレクト", RGB(90, 200, 250), RGB(30, 70, 160), RGB(200, 250, 255),
-         {{44, 194, 332, 132}, {190, 96, 260, 76}, {400, 140, 220, 180}}};
+    t = {"KART SELECT  カートセレクト", RGB(90, 200, 250), RGB(30, 70, 160), RGB(200, 250, 255)};
   } else if (name == "CupFrame.dds") {
-    t = {"CUP SELECT  カップセレクト", RGB(250, 210, 70), RGB(200, 90, 20), RGB(255, 250, 200),
-         {{44, 194, 524, 140}}};
+    t = {"CUP SELECT  カップセレクト", RGB(250, 210, 70), RGB(200, 90, 20), RGB(255, 250, 200)};
   } else if (name == "KartShopFrame.dds") {
-    t = {"KART SHOP  カートショップ", RGB(80, 200, 140), RGB(20, 90, 70), RGB(220, 255, 200),
-         {{90, 76, 430, 112}, {44, 194, 332, 132}, {400, 190, 220, 130}}};
+    t = {"KART SHOP  カートショップ", RGB(80, 200, 140), RGB(20, 90, 70), RGB(220, 255, 200)};
   } else if (name == "FigureShopFrame.dds") {
-    t = {"FIGURE SHOP  フィギュアショップ", RGB(250, 170, 120), RGB(150, 60, 100), RGB(255, 230, 200),
-         {{44, 94, 300, 204}, {354, 94, 250, 50}, {90, 296, 330, 44}}};
+    t = {"FIGURE SHOP  フィギュアショップ", RGB(250, 170, 120), RGB(150, 60, 100), RGB(255, 230, 200)};
   } else if (name == "TimeAttackRankingFrame.dds") {
-    t = {"TIME ATTACK RANKING  タイムアタックランキング", RGB(60, 60, 120), RGB(20, 20, 50), RGB(120, 220, 255),
-         {{120, 94, 400, 236}}};
+    t = {"TIME ATTACK RANKING  タイムアタックランキング", RGB(60, 60, 120), RGB(20, 20, 50), RGB(120, 220, 255)};
   } else if (name == "FreeDriveFrame.dds") {
-    t = {"FREE DRIVE  フリードライブ", RGB(120, 220, 120), RGB(30, 110, 60), RGB(230, 255, 200),
-         {{120, 94, 400, 190}}};
+    t = {"FREE DRIVE  フリードライブ", RGB(120, 220, 120), RGB(30, 110, 60), RGB(230, 255, 200)};
   } else if (name == "MissionRunLevelSelectFrame.dds") {
-    t = {"MISSION RUN  レベルセレクト", RGB(200, 80, 220), RGB(60, 20, 110), RGB(250, 200, 255),
-         {{220, 165, 200, 140}}};
+    t = {"MISSION RUN  レベルセレクト", RGB(200, 80, 220), RGB(60, 20, 110), RGB(250, 200, 255)};
   } else if (name == "MissionRunMissionSelectFrame.dds") {
-    t = {"MISSION RUN  ミッションセレクト", RGB(150, 90, 230), RGB(40, 20, 100), RGB(220, 200, 255),
-         {{50, 172, 250, 116}, {360, 172, 260, 116}}};
+    t = {"MISSION RUN  ミッションセレクト", RGB(150, 90, 230), RGB(40, 20, 100), RGB(220, 200, 255)};
   } else {
-    t = {"STAFF CREDIT  スタッフクレジット", RGB(20, 30, 80), RGB(80, 40, 110), RGB(255, 240, 180), {}};
+    t = {"STAFF CREDIT  スタッフクレジット", RGB(20, 30, 80), RGB(80, 40, 110), RGB(255, 240, 180)};
   }
-  PaintFrame(c, t, k, seed);
+  PaintFrame(c, t, FramePanels(name), k, seed);
   if (name == "StaffCredit.dds") {
     Lcg rng(77);
     for (int i = 0; i < 160; ++i) {
