@@ -3,7 +3,9 @@
 // diamonds the mission select promises), each driven to its end and rated. The driver looks at
 // the race as the screen shows it: the route ahead, the tops it must get round, the diamonds.
 // The run draws headless; with MISSION_RUN_SHOTS set it draws on GL and keeps pictures of the
-// races and their results in its folder.
+// races and their results in its folder: at 640x360 with the default settings, or with
+// MISSION_RUN_SHOTS=large at 1280x720 with the high-spec settings (smoothed course textures)
+// and the frame rate shown.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -64,7 +66,7 @@ int gRaces = 0;
 bool gInRace = false;
 int gRaceFrame = 0, gSettled = 0, gRouteTarget = 0;
 double gClosestTop = 1e9;
-bool gShots = false;
+bool gShots = false, gLarge = false;
 
 void Shot(const std::string& name) {
   if (gShots) SaveBackBufferPngForTesting((name + ".png").c_str());
@@ -205,7 +207,11 @@ void OnKeySnapshot(int64_t, uint8_t keys[256]) {
 }
 
 intptr_t RunSettingsDialog(DialogWindow* dialog) {
-  SetDialogComboSelection(GetDlgItem(dialog, SettingsResolutionList), 0);
+  if (gLarge) {
+    SendDialogCommand(dialog, SettingsHighSpecButton);
+    ToggleDialogCheck(GetDlgItem(dialog, SettingsShowFrameRateCheck));
+  }
+  SetDialogComboSelection(GetDlgItem(dialog, SettingsResolutionList), gLarge ? 1 : 0);
   SendDialogCommand(dialog, SettingsStartButton);
   return dialog->result;
 }
@@ -217,7 +223,9 @@ intptr_t RunSettingsDialog(DialogWindow* dialog) {
   // After its results: the title's prompt, and on to mission 5 (the cursor stays on mission 2).
   for (const Step& s : ToMission(3)) gSteps.push_back(s);
   gSteps.push_back({SceneId::Title, KeyCode::Enter});
-  gShots = std::getenv("MISSION_RUN_SHOTS") != nullptr;
+  const char* shots = std::getenv("MISSION_RUN_SHOTS");
+  gShots = shots != nullptr;
+  gLarge = gShots && std::string(shots) == "large";
   game_run::GameSeams seams;
   seams.headless = !gShots;
   seams.localHour = 12;
