@@ -152,16 +152,7 @@ void RunPass(Pass pass) {
       SelectDrawTarget(SceneScreen);
       ClearScreen(nullptr);
       SetCameraClipDistances(5.0f, 100000.0f);
-      if (RaceState.paused == 0) UpdateKarts();
-      if (RaceState.paused == 0) {
-        if (RaceState.phase >= RacePhase::Go) {
-          UpdateItemsInFlight();
-          if (RaceState.paused == 0) UpdateCourseObjects();
-        } else {
-          UpdateCourseObjects();
-        }
-      }
-      UpdateRace();
+      UpdateRaceScene();
       break;
     case kSky: DrawSky(); break;
     case kCourse: DrawCourse(); break;

@@ -445,8 +445,13 @@ bool ReadBackBufferForTesting(int* width, int* height, std::vector<uint8_t>* rgb
 bool SaveBackBufferPngForTesting(const char* path) {
   int w = 0, h = 0;
   std::vector<uint8_t> rgba;
-  if (!path || !ReadBackBufferForTesting(&w, &h, &rgba)) return false;
-  return stbi_write_png(path, w, h, 4, rgba.data(), w * 4) != 0;
+  if (!ReadBackBufferForTesting(&w, &h, &rgba)) return false;
+  return SavePngForTesting(path, w, h, rgba);
+}
+
+bool SavePngForTesting(const char* path, int width, int height, const std::vector<uint8_t>& rgba) {
+  if (!path || width <= 0 || height <= 0 || rgba.size() != size_t(width) * size_t(height) * 4) return false;
+  return stbi_write_png(path, width, height, 4, rgba.data(), width * 4) != 0;
 }
 
 namespace {

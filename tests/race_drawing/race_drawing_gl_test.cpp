@@ -33,18 +33,6 @@
 #include "race/race_records.h"
 #include "race/race_setup.h"
 
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#endif
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-
 namespace fs = std::filesystem;
 
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
@@ -184,6 +172,35 @@ class RaceDrawingGlTest : public ::testing::Test {
   static inline Vector3 eye_, target_;
 };
 
+// Two items in flight ahead of the player, a half-faded shield on the player, kart 1 in ice, a
+// turbo flame and a burst of fragments: the translucent draws of a race. Returns the point
+// between the two items.
+Vector3 PlaceItems() {
+  const Vector3 p = KartTable.position[0];
+  const float h = KartTable.rotation[0].y;
+  const Vector3 ahead{p.x + 25 * std::sin(h), p.y + 3, p.z + 25 * std::cos(h)};
+  GreenComaPool.state[0] = ItemSlotState::Active;
+  GreenComaPool.position[0] = {ahead.x - 8 * std::cos(h), ahead.y, ahead.z + 8 * std::sin(h)};
+  BakudanPool.state[0] = BakudanState::Ticking;
+  BakudanPool.fuse[0] = 185;
+  BakudanPool.position[0] = {ahead.x + 8 * std::cos(h), ahead.y, ahead.z - 8 * std::sin(h)};
+  KartTable.barrier[0] = 0.5f;
+  KartTable.frozen[1] = 1;
+  KartTable.iceTaps[1] = 7;
+  KartTable.turboFrames[0] = 10;
+  SpawnFragmentBurst(0, FragmentSource::Kart);
+  return ahead;
+}
+
+void ClearItems() {
+  ClearFragmentBursts();
+  GreenComaPool.state[0] = ItemSlotState::Free;
+  BakudanPool.state[0] = BakudanState::Free;
+  KartTable.barrier[0] = 0;
+  KartTable.frozen[1] = 0;
+  KartTable.turboFrames[0] = 0;
+}
+
 void DrawSkyAndCourseOnly() { DrawSkyAndCourse(); }
 
 }  // namespace
@@ -210,29 +227,14 @@ TEST_F(RaceDrawingGlTest, NoonRaceShowsSkyCourseAndKartsWithDrivers) {
 
 TEST_F(RaceDrawingGlTest, ItemsShieldsAndIceOnTheCourse) {
   StartRace(TimeOfDay::Evening, 1);
-  const Vector3 p = KartTable.position[0];
-  const float h = KartTable.rotation[0].y;
-  const Vector3 ahead{p.x + 25 * std::sin(h), p.y + 3, p.z + 25 * std::cos(h)};
-  GreenComaPool.state[0] = ItemSlotState::Active;
-  GreenComaPool.position[0] = {ahead.x - 8 * std::cos(h), ahead.y, ahead.z + 8 * std::sin(h)};
-  BakudanPool.state[0] = BakudanState::Ticking;
-  BakudanPool.fuse[0] = 185;
-  BakudanPool.position[0] = {ahead.x + 8 * std::cos(h), ahead.y, ahead.z - 8 * std::sin(h)};
-  KartTable.barrier[0] = 0.5f;
-  KartTable.frozen[1] = 1;
-  KartTable.iceTaps[1] = 7;
-  KartTable.turboFrames[0] = 10;
-  SpawnFragmentBurst(0, FragmentSource::Kart);
+  const Vector3 ahead = PlaceItems();
   const Picture with = Shoot("evening_items.png");
   GreenComaPool.state[0] = ItemSlotState::Free;
   BakudanPool.state[0] = BakudanState::Free;
   const Picture without = Shoot(nullptr);
   const Vector3 s = OnScreen(ahead);
   EXPECT_GT(Changed(with, without, int(s.x), int(s.y), 40), 40);
-  ClearFragmentBursts();
-  KartTable.barrier[0] = 0;
-  KartTable.frozen[1] = 0;
-  KartTable.turboFrames[0] = 0;
+  ClearItems();
 }
 
 TEST_F(RaceDrawingGlTest, NightRaceHasNoShadowMapButItsOwnSky) {
@@ -333,22 +335,6 @@ bool ReadFile(const fs::path& path, std::vector<uint8_t>* bytes) {
   return true;
 }
 
-void PlaceItems() {
-  const Vector3 p = KartTable.position[0];
-  const float h = KartTable.rotation[0].y;
-  const Vector3 ahead{p.x + 25 * std::sin(h), p.y + 3, p.z + 25 * std::cos(h)};
-  GreenComaPool.state[0] = ItemSlotState::Active;
-  GreenComaPool.position[0] = {ahead.x - 8 * std::cos(h), ahead.y, ahead.z + 8 * std::sin(h)};
-  BakudanPool.state[0] = BakudanState::Ticking;
-  BakudanPool.fuse[0] = 185;
-  BakudanPool.position[0] = {ahead.x + 8 * std::cos(h), ahead.y, ahead.z - 8 * std::sin(h)};
-  KartTable.barrier[0] = 0.5f;
-  KartTable.frozen[1] = 1;
-  KartTable.iceTaps[1] = 7;
-  KartTable.turboFrames[0] = 10;
-  SpawnFragmentBurst(0, FragmentSource::Kart);
-}
-
 // Where the race puts the player's two head lights at night: ahead of the kart, half a radian
 // to either side.
 void AimHeadLights() {
@@ -359,15 +345,6 @@ void AimHeadLights() {
     SetLightPositionByHandle(RaceState.headLights[i], {p.x, p.y + 2, p.z});
     SetLightDirectionByHandle(RaceState.headLights[i], {std::sin(b), 0, std::cos(b)});
   }
-}
-
-void ClearItems() {
-  ClearFragmentBursts();
-  GreenComaPool.state[0] = ItemSlotState::Free;
-  BakudanPool.state[0] = BakudanState::Free;
-  KartTable.barrier[0] = 0;
-  KartTable.frozen[1] = 0;
-  KartTable.turboFrames[0] = 0;
 }
 
 }  // namespace
@@ -426,8 +403,7 @@ TEST_F(RaceDrawingGlTest, RacePicturesMatchTheReferences) {
     EXPECT_LE(share, kDifferingShare) << differing << " pixels differ";
     if (share > kDifferingShare) {
       SaveBackBufferPngForTesting((fs::path(RACE_DRAWING_SHOTS) / ("now_" + file)).c_str());
-      stbi_write_png((fs::path(RACE_DRAWING_SHOTS) / ("diff_" + file)).c_str(), kWidth, kHeight, 4, map.data(),
-                     kWidth * 4);
+      SavePngForTesting((fs::path(RACE_DRAWING_SHOTS) / ("diff_" + file)).c_str(), kWidth, kHeight, map);
     }
   }
 }

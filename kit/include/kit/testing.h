@@ -76,6 +76,8 @@ const DrawnFrame& GetLastDrawnFrameForTesting();
 bool ReadBackBufferForTesting(int* width, int* height, std::vector<uint8_t>* rgba);
 // Writes the back buffer to a PNG file.
 bool SaveBackBufferPngForTesting(const char* path);
+// Writes RGBA pixels, top to bottom, to a PNG file.
+bool SavePngForTesting(const char* path, int width, int height, const std::vector<uint8_t>& rgba);
 
 // The kit log is also recorded (whatever SetLogOutput says) while capturing is on.
 void CaptureKitLogForTesting(bool enabled);
