@@ -1,41 +1,10 @@
-// Picture decoding on the CPU: our own DDS reader, stb_image for PNG, JPEG, BMP and TGA.
+// Picture decoding on the CPU: our own DDS reader; the other formats go to stb_image.
 #include <cstring>
-#include <limits>
+
+#include "image_decode.h"
 #include "kit/image.h"
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_BMP
-#define STBI_ONLY_TGA
-#define STBI_NO_STDIO
-#define STBI_NO_LINEAR
-#define STBI_NO_HDR
-#define STBI_MAX_DIMENSIONS 16384
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#endif
-// stb_image copies zero bytes from or to a null buffer on some damaged files (an empty
-// first IDAT chunk): harmless, but undefined for memcpy, so those copies are skipped.
-static inline void* StbCopy(void* dst, const void* src, size_t n) {
-  return n == 0 ? dst : std::memcpy(dst, src, n);
-}
-#define memcpy(dst, src, n) StbCopy(dst, src, n)
-#include <stb_image.h>
-#undef memcpy
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-
 namespace {
-
-// Largest picture we decode: keeps a damaged or hostile header from asking for gigabytes.
-constexpr int kMaxSide = 16384;
-constexpr uint64_t kMaxPixels = uint64_t(4096) * 4096;
 
 uint32_t ReadU32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -199,8 +168,8 @@ int DecodeDds(const uint8_t* data, size_t size, CpuImage* out) {
   const uint8_t* hdr = data + 4;
   if (ReadU32(hdr) != 124) return -1;
   uint32_t h32 = ReadU32(hdr + 8), w32 = ReadU32(hdr + 12);
-  if (w32 == 0 || h32 == 0 || w32 > uint32_t(kMaxSide) || h32 > uint32_t(kMaxSide)) return -1;
-  if (uint64_t(w32) * h32 > kMaxPixels) return -1;
+  if (w32 == 0 || h32 == 0 || w32 > uint32_t(kMaxPictureSide) || h32 > uint32_t(kMaxPictureSide)) return -1;
+  if (uint64_t(w32) * h32 > kMaxPicturePixels) return -1;
   int w = int(w32), h = int(h32);
   const uint8_t* pf = hdr + 72;
   if (ReadU32(pf) != 32) return -1;
@@ -230,19 +199,5 @@ int DecodeDds(const uint8_t* data, size_t size, CpuImage* out) {
 int DecodeImage(const uint8_t* data, size_t size, CpuImage* out) {
   if (!data || !out || size < 4) return -1;
   if (std::memcmp(data, "DDS ", 4) == 0) return DecodeDds(data, size, out);
-  if (size > size_t(std::numeric_limits<int>::max())) return -1;
-  int w = 0, h = 0, channels = 0;
-  if (!stbi_info_from_memory(data, int(size), &w, &h, &channels)) return -1;
-  if (w <= 0 || h <= 0 || uint64_t(w) * uint64_t(h) > kMaxPixels) return -1;
-  // More pixels than any compression could pack into these bytes: a damaged header (stb would
-  // fill the missing rows of BMP and TGA files with zeros).
-  if (uint64_t(w) * uint64_t(h) > uint64_t(size) * 16384 + 65536) return -1;
-  stbi_uc* pixels = stbi_load_from_memory(data, int(size), &w, &h, &channels, 4);
-  if (!pixels) return -1;
-  out->width = w;
-  out->height = h;
-  out->hasAlpha = channels == 2 || channels == 4;
-  out->rgba.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
-  stbi_image_free(pixels);
-  return 0;
+  return DecodeStbPicture(data, size, out);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "game_config.h"
 #include "kit/image.h"
+#include "kit/testing.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -307,3 +309,197 @@ TEST(ImageDecode, PngBmpTgaThroughTheCommonPath) {
 }
 
 }  // namespace
+
+// --- Allocation bounds of the stb path ---
+
+void PutBe32(Bytes* b, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) b->push_back(uint8_t(v >> shift));
+}
+
+// One PNG chunk; claimedLength stands in for the body's real length when it is not zero.
+void AppendPngChunk(Bytes* png, const char* type, const Bytes& body, uint32_t claimedLength = 0) {
+  PutBe32(png, claimedLength ? claimedLength : uint32_t(body.size()));
+  Bytes typed(type, type + 4);
+  typed.insert(typed.end(), body.begin(), body.end());
+  png->insert(png->end(), typed.begin(), typed.end());
+  PutBe32(png, uint32_t(crc32(0, typed.data(), uInt(typed.size()))));
+}
+
+Bytes PngHeader(uint32_t w, uint32_t h, int depth, int colourType, bool interlaced) {
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  Bytes ihdr;
+  PutBe32(&ihdr, w);
+  PutBe32(&ihdr, h);
+  ihdr.insert(ihdr.end(), {uint8_t(depth), uint8_t(colourType), 0, 0, uint8_t(interlaced ? 1 : 0)});
+  AppendPngChunk(&png, "IHDR", ihdr);
+  if (colourType == 3) AppendPngChunk(&png, "PLTE", Bytes(3 << depth, 0x80));
+  return png;
+}
+
+// A whole PNG: rows of `pattern` bytes (0: flat), plain or in the seven interlace passes.
+Bytes MakePng(int w, int h, int depth, int colourType, bool interlaced, uint8_t pattern) {
+  const int channels = colourType == 6 ? 4 : colourType == 2 ? 3 : colourType == 4 ? 2 : 1;
+  struct Pass {
+    int x0, y0, dx, dy;
+  };
+  const Pass plain[] = {{0, 0, 1, 1}};
+  const Pass adam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  Bytes raw;
+  for (const Pass& p : interlaced ? std::vector<Pass>(adam7, adam7 + 7) : std::vector<Pass>(plain, plain + 1)) {
+    const size_t pw = size_t((w - p.x0 + p.dx - 1) / p.dx), ph = size_t((h - p.y0 + p.dy - 1) / p.dy);
+    if (pw == 0 || ph == 0) continue;
+    const size_t rowBytes = (pw * channels * depth + 7) / 8;
+    for (size_t y = 0; y < ph; ++y) {
+      raw.push_back(0);  // filter: none
+      for (size_t x = 0; x < rowBytes; ++x) raw.push_back(uint8_t((x * 7 + y * 13) * pattern));
+    }
+  }
+  uLongf packedSize = compressBound(uLong(raw.size()));
+  Bytes packed(packedSize);
+  EXPECT_EQ(compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 9), Z_OK);
+  packed.resize(packedSize);
+  Bytes png = PngHeader(uint32_t(w), uint32_t(h), depth, colourType, interlaced);
+  AppendPngChunk(&png, "IDAT", packed);
+  AppendPngChunk(&png, "IEND", {});
+  return png;
+}
+
+Bytes WriteWithStb(int (*write)(stbi_write_func*, void*, int, int, int, const void*), int w, int h, int channels,
+                   uint8_t value) {
+  Bytes pixels(size_t(w) * h * channels, value);
+  Bytes file;
+  EXPECT_NE(write(AppendBytes, &file, w, h, channels, pixels.data()), 0);
+  return file;
+}
+
+int WriteJpeg(stbi_write_func* f, void* c, int w, int h, int channels, const void* d) {
+  return stbi_write_jpg_to_func(f, c, w, h, channels, d, 90);
+}
+
+TEST(ImageDecode, PicturesOfEveryKindDecodeWithinTheirBudget) {
+  struct Case {
+    const char* name;
+    Bytes file;
+    int width, height;
+  };
+  const Case cases[] = {
+      // The most memory per pixel stb needs: 16-bit samples, gathered from seven passes.
+      {"png 16-bit rgba interlaced", MakePng(300, 200, 16, 6, true, 1), 300, 200},
+      // The most pixels per byte: a flat 1-bit picture.
+      {"png 1-bit grey flat", MakePng(2048, 2048, 1, 0, true, 0), 2048, 2048},
+      {"png palette", MakePng(64, 48, 8, 3, false, 1), 64, 48},
+      {"jpeg progressive", ReadAll(std::filesystem::path(KIT_IMAGES_DIR) / "progressive_96x64.jpg"), 96, 64},
+      {"jpeg flat", WriteWithStb(WriteJpeg, 1024, 1024, 1, 128), 1024, 1024},
+      {"tga run-length flat", WriteWithStb(stbi_write_tga_to_func, 1000, 1000, 3, 7), 1000, 1000},
+      {"bmp", WriteWithStb(stbi_write_bmp_to_func, 33, 17, 3, 9), 33, 17},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CpuImage img;
+    ASSERT_EQ(DecodeImage(c.file.data(), c.file.size(), &img), 0);
+    EXPECT_EQ(img.width, c.width);
+    EXPECT_EQ(img.height, c.height);
+    // The picture itself came through the budgeted allocator.
+    EXPECT_GE(GetPictureDecodePeakForTesting(), size_t(c.width) * c.height * 4);
+  }
+}
+
+TEST(ImageDecode, ClaimsBeyondWhatTheFileHoldsAreRefusedCheaply) {
+  // Found by fuzzing: a 51-byte PNG whose data chunk claims 0x70001649 bytes; stb sized its
+  // buffer by the claim before finding the bytes missing.
+  const Bytes fuzzFind = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49,
+                          0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06,
+                          0x00, 0x00, 0x00, 0x1f, 0x15, 0xc4, 0x89, 0x70, 0x00, 0x16, 0x49, 0x49, 0x44,
+                          0x41, 0x54, 0x00, 0x00, 0x00, 0x00, 0x00, 0x87, 0x00, 0x00, 0x00, 0x00};
+  auto claimingIdat = [](uint32_t claim) {
+    Bytes png = PngHeader(1, 1, 8, 6, false);
+    AppendPngChunk(&png, "IDAT", Bytes(34, 0), claim);
+    return png;
+  };
+  // A real file whose header is changed to claim a picture far larger than its bytes.
+  auto withSize = [](Bytes file, size_t widthAt, size_t heightAt, int bytes, bool bigEndian, uint32_t w, uint32_t h) {
+    for (int i = 0; i < bytes; ++i) {
+      const int shift = 8 * (bigEndian ? bytes - 1 - i : i);
+      file[widthAt + i] = uint8_t(w >> shift);
+      file[heightAt + i] = uint8_t(h >> shift);
+    }
+    return file;
+  };
+  const Bytes smallJpeg = WriteWithStb(WriteJpeg, 8, 8, 1, 128);
+  size_t sof = 0;  // the frame header: FF C0, length, precision, height, width
+  while (sof + 9 < smallJpeg.size() && !(smallJpeg[sof] == 0xFF && smallJpeg[sof + 1] == 0xC0)) ++sof;
+  ASSERT_LT(sof + 9, smallJpeg.size());
+  struct Case {
+    const char* name;
+    Bytes file;
+  };
+  const Case cases[] = {
+      {"png data chunk claiming 1.75 GiB (fuzz find)", fuzzFind},
+      {"png data chunk claiming 2 GiB", claimingIdat(0x80001649)},
+      {"png data chunk claiming 64 MiB", claimingIdat(64u << 20)},
+      {"png of 1000x1000 in 60 bytes", withSize(MakePng(1, 1, 8, 6, false, 1), 16, 20, 4, true, 1000, 1000)},
+      {"jpeg of 3000x3000 in a few hundred bytes", withSize(smallJpeg, sof + 7, sof + 5, 2, true, 3000, 3000)},
+      {"bmp of 1000x1000 without its pixels",
+       withSize(WriteWithStb(stbi_write_bmp_to_func, 2, 2, 3, 9), 18, 22, 4, false, 1000, 1000)},
+      {"tga of 600x600 without its pixels",
+       withSize(WriteWithStb(stbi_write_tga_to_func, 2, 2, 3, 9), 12, 14, 2, false, 600, 600)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CpuImage img;
+    EXPECT_EQ(DecodeImage(c.file.data(), c.file.size(), &img), -1);
+    EXPECT_LT(GetPictureDecodePeakForTesting(), size_t(64 * 1024));
+  }
+}
+
+TEST(ImageDecode, JpegHuffmanTablesStbCannotHoldAreRefused) {
+  const Bytes jpeg = WriteWithStb(WriteJpeg, 16, 16, 3, 90);
+  size_t sos = 2;
+  while (sos + 1 < jpeg.size() && !(jpeg[sos] == 0xFF && jpeg[sos + 1] == 0xDA)) ++sos;
+  ASSERT_LT(sos + 1, jpeg.size());
+  // One more table segment just before the scan, replacing the file's table of that class and id.
+  auto withTable = [&](uint8_t classAndId, const Bytes& counts, uint8_t symbol) {
+    size_t codes = 0;
+    for (uint8_t c : counts) codes += c;
+    Bytes segment = {0xFF, 0xC4, uint8_t((19 + codes) >> 8), uint8_t(19 + codes), classAndId};
+    segment.insert(segment.end(), counts.begin(), counts.end());
+    segment.insert(segment.end(), codes, symbol);
+    Bytes file(jpeg.begin(), jpeg.begin() + sos);
+    file.insert(file.end(), segment.begin(), segment.end());
+    file.insert(file.end(), jpeg.begin() + sos, jpeg.end());
+    return file;
+  };
+  Bytes tooMany(16, 0);  // 300 codes: more than a table holds
+  tooMany[14] = 255;
+  tooMany[15] = 45;
+  Bytes one(16, 0);
+  one[0] = 1;
+  struct Case {
+    const char* name;
+    Bytes file;
+  };
+  const Case cases[] = {
+      {"dc table of 300 codes", withTable(0x00, tooMany, 1)},
+      {"ac table of 300 codes", withTable(0x10, tooMany, 1)},
+      {"dc code for 200 bits", withTable(0x00, one, 200)},
+      {"same table after the end of the scan", [&] {
+         Bytes file = withTable(0x01, tooMany, 1);
+         file.erase(file.begin() + sos, file.begin() + sos + 19 + 300);
+         file.insert(file.end() - 2, {0xFF, 0xC4, 0x01, 0x3F, 0x01});  // before the end-of-image marker
+         file.insert(file.end() - 2, tooMany.begin(), tooMany.end());
+         file.insert(file.end() - 2, 300, 1);
+         return file;
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CpuImage img;
+    EXPECT_EQ(DecodeImage(c.file.data(), c.file.size(), &img), -1);
+  }
+  // The same insertion with a sound table still decodes.
+  Bytes sound(16, 0);
+  sound[1] = 3;
+  const Bytes fine = withTable(0x03, sound, 5);
+  CpuImage img;
+  EXPECT_EQ(DecodeImage(fine.data(), fine.size(), &img), 0);
+}

@@ -1,5 +1,6 @@
 #pragma once
 // Seams for tests only; the shipped game never calls these.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -86,6 +87,10 @@ std::string GetCapturedKitLogForTesting();
 // The working directory the kit's plain files use: realDirectory (empty: the process's own),
 // shown through QueryCurrentDirectory as presented (empty: the pseudo-drive form of it).
 void SetWorkingDirectoryForTesting(const std::string& realDirectory, const std::u16string& presented);
+
+// The most bytes the picture decoder held at once during the last DecodeImage of a PNG, JPEG,
+// BMP or TGA on this thread.
+size_t GetPictureDecodePeakForTesting();
 
 // Returns the kit's static state to what a fresh process has.
 void ResetKitForTesting();
