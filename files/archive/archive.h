@@ -27,6 +27,22 @@ class ArchiveFileSource : public ArchiveReadSource {
 // Normalised copy of the header fields: the 64-bit record holds both layouts.
 using ArchiveHeaderFields = ArchiveHeader64;
 
+// Why the last open of an archive failed.
+enum class ArchiveOpenFailure {
+  None,
+  CannotOpen,    // missing, not a plain file, or not readable
+  Empty,
+  CutInHeader,   // shorter than its header
+  NotAnArchive,  // no archive under the key or the fallback key
+  NewerVersion,
+  CutInTables,   // the header places its tables past the end: cut short, or a damaged header
+  CutInData,     // a file's data lies past the end: cut short, or a damaged entry
+  DamagedTables,
+  OutOfMemory,
+};
+// One line of text saying what is wrong with the archive file.
+const char* DescribeArchiveOpenFailure(ArchiveOpenFailure failure);
+
 struct ArchiveState {
   bool is64 = false;                  // 64-bit layout (version 6)
   ArchiveHeaderFields header{};       // unscrambled
@@ -50,6 +66,7 @@ struct ArchiveState {
   uint8_t* callerImage = nullptr;
   bool preloadPending = false;
   ArchiveFileSource* preloadStream = nullptr;
+  ArchiveOpenFailure openFailure = ArchiveOpenFailure::None;  // kept after a failed open
 };
 
 // One file entry of either layout, widened.
@@ -86,7 +103,7 @@ int SetArchiveKey(const char16_t* keyString);
 // --- Opening and closing ---
 int ClearArchiveState(ArchiveState* state);
 // 0, or -1 when the file cannot be opened, is no archive under either key, has a version above 6,
-// or any of its offsets, counts or sizes is out of range.
+// or any of its offsets, counts or sizes is out of range; state->openFailure then says which.
 int OpenArchiveFromFile(ArchiveState* state, const char16_t* path, const char* keyString);
 int CloseArchive(ArchiveState* state);
 int CloseAndClearArchive(ArchiveState* state);

@@ -81,7 +81,9 @@ int OpenArchiveFromMemory(ArchiveState* state, void* image, uint64_t imageSize, 
   // against its size before anything is unscrambled in place.
   MemoryReadSource source(image, imageSize);
   if (ReadArchiveHeaderFromSource(state, &source) != 0 || ReadArchiveHeaderBlockFromSource(state, &source) != 0) {
+    const ArchiveOpenFailure why = state->openFailure;
     ClearArchiveState(state);
+    state->openFailure = why;
     return -1;
   }
   uint8_t* work = static_cast<uint8_t*>(image);

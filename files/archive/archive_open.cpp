@@ -170,6 +170,22 @@ int ValidateArchiveHeaderBlock(const ArchiveState* state, uint64_t archiveSize) 
 
 // ---- Open and close ----
 
+const char* DescribeArchiveOpenFailure(ArchiveOpenFailure failure) {
+  switch (failure) {
+    case ArchiveOpenFailure::None: return "no failure";
+    case ArchiveOpenFailure::CannotOpen: return "cannot be opened";
+    case ArchiveOpenFailure::Empty: return "is empty";
+    case ArchiveOpenFailure::CutInHeader: return "is cut short: shorter than an archive header";
+    case ArchiveOpenFailure::NotAnArchive: return "is not an archive, or was written with another key";
+    case ArchiveOpenFailure::NewerVersion: return "has an archive version above 6";
+    case ArchiveOpenFailure::CutInTables: return "is cut short, or its header is damaged: its tables lie past its end";
+    case ArchiveOpenFailure::CutInData: return "is cut short, or damaged: file data lies past its end";
+    case ArchiveOpenFailure::DamagedTables: return "has damaged tables";
+    case ArchiveOpenFailure::OutOfMemory: return "cannot be read: out of memory";
+  }
+  return "is damaged";
+}
+
 int ClearArchiveState(ArchiveState* state) {
   if (state == nullptr) return -1;
   *state = ArchiveState{};
@@ -201,34 +217,51 @@ bool ParseHeader(const uint8_t* raw, ArchiveState* state) {
 
 // Reads and checks the signature (derived key, then the fallback key) and the header.
 int ReadArchiveHeaderFromSource(ArchiveState* state, ArchiveReadSource* source) {
+  auto fail = [&](ArchiveOpenFailure why) {
+    state->openFailure = why;
+    return -1;
+  };
+  if (source->Size() == 0) return fail(ArchiveOpenFailure::Empty);
+  if (source->Size() < 4) return fail(ArchiveOpenFailure::CutInHeader);
   uint8_t raw[48] = {};
   bool ok = ReadWithArchiveKey(raw, 4, source, 0, state->key, 0) == 0;
   uint16_t signature;
   std::memcpy(&signature, raw, 2);
   if (!ok || signature != kArchiveSignature) {
     SetFallbackArchiveKey(&state->key);
-    if (ReadWithArchiveKey(raw, 4, source, 0, state->key, 0) != 0) return -1;
+    if (ReadWithArchiveKey(raw, 4, source, 0, state->key, 0) != 0) return fail(ArchiveOpenFailure::CutInHeader);
     std::memcpy(&signature, raw, 2);
-    if (signature != kArchiveSignature) return -1;
+    if (signature != kArchiveSignature) return fail(ArchiveOpenFailure::NotAnArchive);
   }
   uint16_t version;
   std::memcpy(&version, raw + 2, 2);
-  if (version > kArchiveMaxVersion) return -1;
-  if (ReadWithArchiveKey(raw + 4, ArchiveHeaderSize(version) - 4, source, 4, state->key, 4) != 0) return -1;
-  return ParseHeader(raw, state) ? 0 : -1;
+  if (version > kArchiveMaxVersion) return fail(ArchiveOpenFailure::NewerVersion);
+  if (ReadWithArchiveKey(raw + 4, ArchiveHeaderSize(version) - 4, source, 4, state->key, 4) != 0)
+    return fail(ArchiveOpenFailure::CutInHeader);
+  return ParseHeader(raw, state) ? 0 : fail(ArchiveOpenFailure::NewerVersion);
 }
 
 // Reads the header block into an owned buffer and checks it.
 int ReadArchiveHeaderBlockFromSource(ArchiveState* state, ArchiveReadSource* source) {
   const ArchiveHeaderFields& h = state->header;
   uint64_t size = source->Size();
-  if (!Fits(h.NameTableOffset, h.HeadSize, size)) return -1;
-  if (h.FileTableOffset > h.HeadSize || h.DirectoryTableOffset > h.HeadSize) return -1;
+  if (!Fits(h.NameTableOffset, h.HeadSize, size)) {
+    state->openFailure = ArchiveOpenFailure::CutInTables;
+    return -1;
+  }
+  if (h.FileTableOffset > h.HeadSize || h.DirectoryTableOffset > h.HeadSize) {
+    state->openFailure = ArchiveOpenFailure::DamagedTables;
+    return -1;
+  }
   uint8_t* block = static_cast<uint8_t*>(AllocateKitMemory(h.HeadSize ? h.HeadSize : 1, __FILE__, __LINE__));
-  if (block == nullptr) return -1;
+  if (block == nullptr) {
+    state->openFailure = ArchiveOpenFailure::OutOfMemory;
+    return -1;
+  }
   uint64_t phase = ArchiveUsesRegionPhases(h.Version) ? 0 : h.NameTableOffset;
   if (ReadWithArchiveKey(block, h.HeadSize, source, h.NameTableOffset, state->key, phase) != 0) {
     FreeKitMemory(block);
+    state->openFailure = ArchiveOpenFailure::CutInTables;
     return -1;
   }
   state->headerBlock = block;
@@ -238,6 +271,9 @@ int ReadArchiveHeaderBlockFromSource(ArchiveState* state, ArchiveReadSource* sou
   state->directoryTable = block + h.DirectoryTableOffset;
   state->currentDirectory = state->directoryTable;
   if (ValidateArchiveHeaderBlock(state, size) != 0) {
+    // Sound tables whose data runs past the end: the file was cut short.
+    state->openFailure = ValidateArchiveHeaderBlock(state, ~uint64_t{0}) == 0 ? ArchiveOpenFailure::CutInData
+                                                                             : ArchiveOpenFailure::DamagedTables;
     FreeKitMemory(block);
     state->headerBlock = nullptr;
     state->ownsHeaderBlock = false;
@@ -250,13 +286,18 @@ int ReadArchiveHeaderBlockFromSource(ArchiveState* state, ArchiveReadSource* sou
 int OpenArchiveFromFile(ArchiveState* state, const char16_t* path, const char* keyString) {
   if (state == nullptr || state->stream != nullptr || state->image != nullptr) return -1;
   ArchiveFileSource* source = ArchiveFileSource::Open(path);
-  if (source == nullptr) return -1;
+  if (source == nullptr) {
+    state->openFailure = ArchiveOpenFailure::CannotOpen;
+    return -1;
+  }
   ClearArchiveState(state);
   state->path = path;
   DeriveArchiveKey(keyString, &state->key);
   if (ReadArchiveHeaderFromSource(state, source) != 0 || ReadArchiveHeaderBlockFromSource(state, source) != 0) {
+    const ArchiveOpenFailure why = state->openFailure;
     delete source;
     ClearArchiveState(state);
+    state->openFailure = why;
     return -1;
   }
   state->stream = source;

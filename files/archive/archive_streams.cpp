@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <set>
 
+#include "kit/files.h"
 #include "kit/strings.h"
 #include "kit/system.h"
 #include "kit/threads.h"
@@ -49,6 +52,7 @@ int gStreamCount = 0;
 int gLowestFreeHint = 0;
 PathCache gCache;
 std::u16string gExtension;
+std::set<std::u16string> gReportedArchives;  // whose open failure is on standard error
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 char16_t Upper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
@@ -223,6 +227,20 @@ int MakeUpperFullPath(const char16_t* path, char16_t* dest, size_t destBytes) {
 
 // ---- Archive table ----
 
+namespace {
+
+// An archive file that is there but does not open says why, once: the game's own box for a
+// failed load names no cause, and its log is off. A path that names no file is only a routing
+// candidate, so it stays quiet.
+void ReportArchiveOpenFailure(const char16_t* archivePath, ArchiveOpenFailure why) {
+  if (why == ArchiveOpenFailure::CannotOpen || !gReportedArchives.insert(archivePath).second) return;
+  std::string real;
+  if (!ResolveKitPath(archivePath, &real)) real = Utf16ToUtf8(archivePath);
+  std::fprintf(stderr, "%s: %s\n", real.c_str(), DescribeArchiveOpenFailure(why));
+}
+
+}  // namespace
+
 int OpenSharedArchive(const char16_t* archivePath, void* image, uint64_t imageSize, int copy, int keepScrambled,
                       int cachedIndex, int preload, int async) {
   if (archivePath == nullptr) return -1;
@@ -250,7 +268,10 @@ int OpenSharedArchive(const char16_t* archivePath, void* image, uint64_t imageSi
   } else {
     r = OpenArchiveFromMemory(&entry->state, image, imageSize, copy, keepScrambled, key, archivePath);
   }
-  if (r != 0) return -1;
+  if (r != 0) {
+    ReportArchiveOpenFailure(archivePath, entry->state.openFailure);
+    return -1;
+  }
   int index = 0;
   while (gArchives[index] != nullptr) ++index;
   entry->refCount = 1;
@@ -585,4 +606,5 @@ void ResetArchiveLayerForTesting() {
     if (gArchives[i]) FreeEntry(i);
   gCache = PathCache{};
   gExtension.clear();
+  gReportedArchives.clear();
 }

@@ -357,6 +357,37 @@ TEST_F(GameRunTest, MissingModelInsideTheArchiveShowsTheModelBox) {
   EXPECT_FALSE(fs::exists(folder_ / "save.dat"));
 }
 
+TEST_F(GameRunTest, DamagedDataBinNamesItsCauseInOneLine) {
+  REQUIRE_SAMPLE_DATA();
+  const std::string sample = ReadText(E2E_DATA_BIN);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"empty", "", "is empty"},
+      {"cut in half", sample.substr(0, sample.size() / 2), "is cut short"},
+      {"not an archive", std::string(4000, '\x5A'), "is not an archive, or was written with another key"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    game_run::MakeFreshFolder(folder_);
+    std::ofstream(folder_ / "Data.bin", std::ios::binary) << c.bytes;
+    const RunResult run = Run(Scenario{});
+    // The box and the exit code of a failed load, as before; the cause is one line beside them.
+    EXPECT_EQ(run.exitCode, -1);
+    EXPECT_NE(run.errors.find(Box("モデルの読み込みに失敗しました。")), std::string::npos) << run.errors;
+    EXPECT_EQ(CountBoxes(run.errors), 1u) << run.errors;
+    const std::string line = (fs::canonical(folder_) / "Data.bin").string() + ": " + c.cause;
+    EXPECT_NE(run.errors.find(line), std::string::npos) << run.errors;
+    size_t lines = 0;
+    for (size_t at = run.errors.find("Data.bin: "); at != std::string::npos; at = run.errors.find("Data.bin: ", at + 1))
+      ++lines;
+    EXPECT_EQ(lines, 1u) << run.errors;
+  }
+}
+
 TEST_F(GameRunTest, MusicAndEffectsOffLoadNothingOfThem) {
   REQUIRE_SAMPLE_DATA();
   Scenario scenario;

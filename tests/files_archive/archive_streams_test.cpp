@@ -206,6 +206,20 @@ TEST_F(ArchiveStreams, ArchiveCutShortWhileOpen) {
   CloseStream(s);
 }
 
+TEST_F(ArchiveStreams, ArchiveThatDoesNotOpenSaysWhyOnce) {
+  ArchiveWriter w;
+  for (const auto& [p, b] : files_) w.AddFile(p, b);
+  Bytes whole;
+  ASSERT_TRUE(w.Write(ArchiveWriteOptions{}, &whole, nullptr));
+  tmp_.Write("Data.bin", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)));
+  ::testing::internal::CaptureStderr();
+  // Every open tries the archive again; the routing candidates that name no file stay quiet.
+  EXPECT_EQ(OpenStream(u"Data\\Kart\\Kart1.mv1", 0, 1, 0), 0u);
+  EXPECT_EQ(OpenStream(u"Data\\Sub\\four.bin", 0, 1, 0), 0u);
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(errors, (tmp_.path / "Data.bin").string() + ": " + DescribeArchiveOpenFailure(ArchiveOpenFailure::CutInData) + "\n");
+}
+
 TEST_F(ArchiveStreams, DefaultExtensionIsDxa) {
   SetArchiveFileExtension(nullptr);
   EXPECT_EQ(OpenStream(u"Data\\Sub\\four.bin", 0, 1, 0), 0u);

@@ -400,6 +400,65 @@ TEST(ArchiveDamage, TruncatedArchivesAreRefused) {
   }
 }
 
+TEST(ArchiveDamage, EachFailureSaysWhy) {
+  ArchiveWriter w;
+  w.AddFile("A\\one.txt", Text(3000, 1));
+  w.AddFile("two.bin", Noise(300, 2));
+  ArchiveWriteOptions o;
+  Bytes good;
+  ArchiveLayout layout;
+  ASSERT_TRUE(w.Write(o, &good, nullptr, &layout));
+  ASSERT_LE(layout.headerBlockOffset + layout.headSize, layout.files.front().offset);  // tables, then data
+  ArchiveWriteOptions keyed;
+  keyed.keyString = "another";
+  Bytes otherKey;
+  ASSERT_TRUE(w.Write(keyed, &otherKey, nullptr));
+  auto patched = [&](const char* field, uint64_t value) {
+    Bytes bad = good;
+    const ArchiveFieldPlace* place = nullptr;
+    for (const ArchiveFieldPlace& f : layout.fields)
+      if (f.name.ends_with(field) && !f.isDirectoryEntry) place = &f;
+    EXPECT_NE(place, nullptr) << field;
+    if (place) PatchArchiveValue(&bad, layout, *place, value);
+    return bad;
+  };
+  auto cut = [&](size_t size) { return Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size)); };
+  struct Case {
+    const char* name;
+    Bytes image;
+    ArchiveOpenFailure why;
+  };
+  const Case cases[] = {
+      {"empty", {}, ArchiveOpenFailure::Empty},
+      {"three bytes", cut(3), ArchiveOpenFailure::CutInHeader},
+      {"cut inside the header", cut(20), ArchiveOpenFailure::CutInHeader},
+      {"cut in the tables", cut(static_cast<size_t>(layout.headerBlockOffset) + 10), ArchiveOpenFailure::CutInTables},
+      {"cut in the data", cut(good.size() - 1), ArchiveOpenFailure::CutInData},
+      {"another key", otherKey, ArchiveOpenFailure::NotAnArchive},
+      {"noise", Noise(500, 7), ArchiveOpenFailure::NotAnArchive},
+      {"version 7", patched("header.Version", 7), ArchiveOpenFailure::NewerVersion},
+      {"data address past the end", patched(".DataAddress", good.size()), ArchiveOpenFailure::CutInData},
+      {"file count too large", patched(".FileCount", 1000), ArchiveOpenFailure::DamagedTables},
+  };
+  TempFolder tmp("why");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes image = c.image;
+    image.reserve(1);  // an empty image still has an address
+    ArchiveState memory;
+    EXPECT_EQ(OpenArchiveFromMemory(&memory, image.data(), image.size(), 0, 1, GAME_ARCHIVE_KEY_UTF8, nullptr), -1);
+    EXPECT_EQ(memory.openFailure, c.why);
+    const std::u16string path = KitPathOf(tmp.Write("damaged.bin", c.image));
+    ArchiveState file;
+    EXPECT_EQ(OpenArchiveFromFile(&file, path.c_str(), GAME_ARCHIVE_KEY_UTF8), -1);
+    EXPECT_EQ(file.openFailure, c.why);
+    EXPECT_EQ(file.stream, nullptr);
+  }
+  ArchiveState missing;
+  EXPECT_EQ(OpenArchiveFromFile(&missing, KitPathOf(tmp.path / "missing.bin").c_str(), nullptr), -1);
+  EXPECT_EQ(missing.openFailure, ArchiveOpenFailure::CannotOpen);
+}
+
 TEST(ArchiveKeyString, SetArchiveKeyConvertsToCodePage932) {
   SetArchiveKey(u"Sorubel");
   ASSERT_NE(GetStoredArchiveKeyString(), nullptr);

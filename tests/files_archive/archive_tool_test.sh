@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # archive-tool: pack then extract gives the same tree (Japanese names, empty files and folders,
-# one big file, 500 files); verify accepts what pack writes and refuses a truncated copy.
+# one big file, 500 files); verify accepts what pack writes and refuses a truncated copy, saying
+# why; bad arguments are refused with a reason.
 set -euo pipefail
 tool="$1"
 big_mb="${2:-20}"
@@ -33,10 +34,25 @@ head -c 100000 "$work/v6.bin" > "$work/cut.bin"
 if "$tool" verify "$work/cut.bin" 2> "$work/err.txt"; then
   echo "verify accepted a truncated archive"; exit 1
 fi
-grep -q "cannot open as an archive" "$work/err.txt"
+grep -q "cannot open as an archive: it is cut short" "$work/err.txt"
 if "$tool" verify "$work/missing.bin" 2> /dev/null; then
   echo "verify accepted a missing file"; exit 1
 fi
+# Refusals, each with its reason: the arguments, then what standard error must hold.
+refuse() {
+  local want="$1"
+  shift
+  if "$tool" "$@" > /dev/null 2> "$work/err.txt"; then
+    echo "accepted: archive-tool $*"; exit 1
+  fi
+  grep -qF -- "$want" "$work/err.txt" || { echo "archive-tool $* said: $(cat "$work/err.txt")"; exit 1; }
+}
+for v in abc 7 -1 ""; do
+  refuse "--version wants a version from 0 to 6, not $v" pack "$src" "$work/bad.bin" --version "$v"
+done
+[ ! -e "$work/bad.bin" ] || { echo "a refused pack wrote an archive"; exit 1; }
+refuse "is a folder, not an archive" list "$src"
+refuse "no such file" list "$work/missing.bin"
 # cat: one path read the way the game reads it, from a folder holding "Data.bin".
 game="$work/Game Folder/MixedCase"
 mkdir -p "$game" "$work/small/X"

@@ -71,7 +71,10 @@ int Pack(const std::vector<std::string>& args) {
     const std::string& a = args[i];
     bool hasValue = i + 1 < args.size();
     if (a == "--version" && hasValue) {
-      o.version = std::atoi(args[++i].c_str());
+      const std::string& v = args[++i];
+      if (v.size() != 1 || v[0] < '0' || v[0] > '0' + kArchiveMaxVersion)
+        return Fail("--version wants a version from 0 to " + std::to_string(kArchiveMaxVersion) + ", not " + v);
+      o.version = v[0] - '0';
     } else if (a == "--codepage" && hasValue) {
       std::string cp = args[++i];
       o.codePage = cp == "932" ? 932 : cp == "utf16" ? 1200 : cp == "utf8" ? 65001 : -1;
@@ -131,9 +134,12 @@ std::string KeyOption(const std::vector<std::string>& args, size_t from, bool* o
 int OpenForReading(const std::string& file, const std::string& key, Opened* a) {
   std::u16string path = KitPath(file);
   std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return Fail(file + ": no such file");
+  const fs::file_status status = fs::status(file, ec);
+  if (!fs::exists(status)) return Fail(file + ": no such file");
+  if (fs::is_directory(status)) return Fail(file + ": is a folder, not an archive");
+  if (!fs::is_regular_file(status)) return Fail(file + ": is not a plain file");
   if (OpenArchiveFromFile(&a->state, path.c_str(), key.empty() ? nullptr : key.c_str()) != 0)
-    return Fail(file + ": cannot open as an archive (not an archive, written with another key, truncated or damaged)");
+    return Fail(file + ": cannot open as an archive: it " + DescribeArchiveOpenFailure(a->state.openFailure));
   return 0;
 }
 
