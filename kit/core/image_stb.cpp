@@ -22,9 +22,11 @@ void NoteStbBlock(size_t added, size_t removed) {
   if (t_stbBytesHeld > t_stbPeak) t_stbPeak = t_stbBytesHeld;
 }
 
+// Zeroed: stb 2.27 decodes a JPEG scan with a Huffman table the file never defined, reading
+// whatever its allocation held; zeros make that an empty table.
 void* StbMalloc(size_t n) {
   if (n > t_stbBytesLeft) return nullptr;
-  auto* block = static_cast<unsigned char*>(std::malloc(n + kStbBlockHeader));
+  auto* block = static_cast<unsigned char*>(std::calloc(1, n + kStbBlockHeader));
   if (!block) return nullptr;
   std::memcpy(block, &n, sizeof n);
   NoteStbBlock(n, 0);

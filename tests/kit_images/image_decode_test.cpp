@@ -308,7 +308,6 @@ TEST(ImageDecode, PngBmpTgaThroughTheCommonPath) {
   }
 }
 
-}  // namespace
 
 // --- Allocation bounds of the stb path ---
 
@@ -503,3 +502,28 @@ TEST(ImageDecode, JpegHuffmanTablesStbCannotHoldAreRefused) {
   CpuImage img;
   EXPECT_EQ(DecodeImage(fine.data(), fine.size(), &img), 0);
 }
+
+TEST(ImageDecode, JpegScanWithAnUndefinedTableDecodesTheSameEveryTime) {
+  Bytes jpeg = WriteWithStb(WriteJpeg, 16, 16, 3, 90);
+  size_t sos = 2;
+  while (sos + 1 < jpeg.size() && !(jpeg[sos] == 0xFF && jpeg[sos + 1] == 0xDA)) ++sos;
+  ASSERT_LT(sos + 6, jpeg.size());
+  jpeg[sos + 6] = 0x33;  // the first component's tables: DC 3 and AC 3, which no segment defines
+  // stb reads the tables out of its own fresh allocation: what the heap held before must not show.
+  std::vector<std::pair<int, Bytes>> results;
+  for (uint8_t fill : {0x00, 0xFF, 0x5A}) {
+    std::vector<void*> blocks;
+    for (size_t size = 1024; size <= 64 * 1024; size += 1024) {
+      blocks.push_back(std::malloc(size));
+      std::memset(blocks.back(), fill, size);
+    }
+    for (void* block : blocks) std::free(block);
+    CpuImage img;
+    const int result = DecodeImage(jpeg.data(), jpeg.size(), &img);
+    results.emplace_back(result, std::move(img.rgba));
+  }
+  EXPECT_EQ(results[0], results[1]);
+  EXPECT_EQ(results[0], results[2]);
+}
+
+}  // namespace
