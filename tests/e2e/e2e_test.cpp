@@ -32,9 +32,6 @@
 
 namespace fs = std::filesystem;
 
-// The software renderer's JIT keeps allocations to the end of the process.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-
 namespace {
 
 struct Scenario {

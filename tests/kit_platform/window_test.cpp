@@ -284,7 +284,3 @@ TEST(MessageBox, CapturedAndPrintedBeforeTheKitStarts) {
 }
 
 }  // namespace
-
-// Mesa's software renderer allocates from its JIT-compiled shader code, which LeakSanitizer
-// cannot attribute to a module (so no suppression can name it): leaks are not checked here.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }

@@ -21,8 +21,6 @@
 
 namespace fs = std::filesystem;
 
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-
 namespace {
 
 constexpr int kShotFrames[] = {2100, 2300, 2500};

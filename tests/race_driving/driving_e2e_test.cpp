@@ -25,8 +25,6 @@
 
 namespace fs = std::filesystem;
 
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-
 namespace {
 
 constexpr int RacingFrames = 720;  // frames driven after the start signal

@@ -28,8 +28,6 @@
 
 namespace fs = std::filesystem;
 
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-
 namespace {
 
 // Called at every key snapshot (the top of each main-loop frame) with the frame number.

@@ -27,9 +27,6 @@
 #include "race/race_hud.h"
 #include "race/race_records.h"
 
-// The software renderer's JIT keeps allocations to the end of the process.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-
 namespace fs = std::filesystem;
 
 namespace {

@@ -34,8 +34,6 @@
 
 namespace fs = std::filesystem;
 
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-
 namespace {
 
 constexpr int kNoKey = -1;

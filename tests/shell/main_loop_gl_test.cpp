@@ -17,9 +17,6 @@
 #include "race/race_state.h"
 #include "shell/main_loop.h"
 
-// The software renderer's JIT keeps allocations to the end of the process.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-
 namespace {
 
 class MainLoopFrameTest : public ::testing::Test {
