@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "kit/system.h"
 #include "kit/win32.h"
@@ -17,7 +19,7 @@ const char* const SaveErrorText = "セーブデータの読み書きに失敗し
 namespace {
 
 constexpr const char* SavePath = "save.dat";
-constexpr const char* SaveTempPath = "save.dat.tmp";
+constexpr int MaxLinkHops = 40;
 constexpr const char* Caption = "クルリナ2 ver.1.16";
 constexpr char SaveMagic[8] = {'S', 'A', 'V', 'E', 'T', 'W', '0', '2'};
 constexpr int64_t EmptyRaceTime = 59999999999;
@@ -66,9 +68,25 @@ const char* WriteBlocks(FILE* file, const uint8_t* bytes) {
   return nullptr;
 }
 
+// The file a write goes to: "save.dat", or the file a symbolic link there leads to (a rename
+// over the link would replace it, leaving its target with the old progress). Empty when the
+// links never end.
+std::string SaveTarget() {
+  namespace fs = std::filesystem;
+  fs::path path = SavePath;
+  for (int hop = 0; hop < MaxLinkHops; ++hop) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(path, error))) return path.string();
+    fs::path next = fs::read_symlink(path, error);
+    if (error) return std::string();
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return std::string();
+}
+
 // The folder refuses new files but the file itself is writable: rewrite it where it is.
-bool WriteInPlace(const uint8_t* bytes) {
-  FILE* file = Ops->open(SavePath, "rb+");
+bool WriteInPlace(const std::string& target, const uint8_t* bytes) {
+  FILE* file = Ops->open(target.c_str(), "rb+");
   if (!file) return ReportWriteFailure("cannot open for writing", errno);
   const char* failed = WriteBlocks(file, bytes);
   if (!failed && Ops->truncate(file, SaveFileSize) != 0) failed = "truncate";
@@ -77,8 +95,9 @@ bool WriteInPlace(const uint8_t* bytes) {
   return failed ? ReportWriteFailure(failed, error) : true;
 }
 
-void SyncFolder() {
-  const int fd = open(".", O_RDONLY | O_DIRECTORY);
+void SyncFolder(const std::string& target) {
+  const std::string folder = std::filesystem::path(target).parent_path().string();
+  const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return;
   fsync(fd);  // the rename is done; a failure here only weakens durability
   close(fd);
@@ -135,19 +154,20 @@ SaveLoadResult LoadOrCreateSaveData() {
 
 SaveLoadResult ParseSaveData(const uint8_t* bytes, size_t got, SaveDataRecord* record) {
   if (got > SaveFileSize) got = SaveFileSize;
-  // Whole elements only, as an element-wise read stores them; a short file leaves the
-  // fields it does not hold as they were.
-  SaveDataRecord r = *record;
-  size_t at = 0;
+  // The magic and the version must be there and right; every later field the file does not
+  // hold whole (it is short, or its last element torn) takes its value in a new file.
+  if (got < 8 || std::memcmp(bytes, SaveMagic, 8) != 0) return SaveLoadResult::BadMagic;
+  if (got < 10) return SaveLoadResult::BadVersion;
+  const uint16_t version = static_cast<uint16_t>(GetLe(bytes + 8, 2));
+  if (static_cast<uint16_t>(version - SaveVersionOldest) > 0x16) return SaveLoadResult::BadVersion;
+  SaveDataRecord r;
+  FillDefaultSaveData(&r);
+  r.version = version;
+  size_t at = 10;  // where the block begins in the file, whatever the file holds of it
   auto take = [&](size_t size, size_t count, auto store) {
-    const size_t end = at + size * count < got ? at + size * count : got;
-    for (size_t i = 0; i < count && at + size <= got; ++i, at += size) store(i, bytes + at);
-    at = end;  // a torn last element is consumed, not stored
+    for (size_t i = 0; i < count && at + (i + 1) * size <= got; ++i) store(i, bytes + at + i * size);
+    at += size * count;
   };
-  take(8, 1, [&](size_t, const uint8_t* in) { std::memcpy(r.magic, in, 8); });
-  if (std::memcmp(r.magic, SaveMagic, 8) != 0) return SaveLoadResult::BadMagic;
-  take(2, 1, [&](size_t, const uint8_t* in) { r.version = static_cast<uint16_t>(GetLe(in, 2)); });
-  if (static_cast<uint16_t>(r.version - SaveVersionOldest) > 0x16) return SaveLoadResult::BadVersion;
   take(8, 1, [&](size_t, const uint8_t* in) { r.money = static_cast<int64_t>(GetLe(in, 8)); });
   take(8, 120, [&](size_t i, const uint8_t* in) {
     r.bestTimes[i / SaveTimesPerGroup][i % SaveTimesPerGroup] = static_cast<int64_t>(GetLe(in, 8));
@@ -163,19 +183,24 @@ bool WriteSaveData() {
   uint8_t bytes[SaveFileSize];
   SerializeSaveData(SaveData, bytes);
 
+  const std::string target = SaveTarget();
+  if (target.empty()) return ReportWriteFailure("its symbolic links never end", ELOOP);
+  const std::string temp = target + ".tmp";  // beside the file it replaces, on its file system
+
   // An existing file that cannot be written to is left alone.
-  if (Ops->exists(SavePath)) {
-    FILE* probe = Ops->open(SavePath, "rb+");
+  if (Ops->exists(target.c_str())) {
+    FILE* probe = Ops->open(target.c_str(), "rb+");
     if (!probe) return ReportWriteFailure("exists but cannot be opened for writing", errno);
     Ops->close(probe);
   }
 
   errno = 0;
-  FILE* file = Ops->open(SaveTempPath, "wb");
+  FILE* file = Ops->open(temp.c_str(), "wb");
   if (!file) {
     const int error = errno;
-    if ((error == EACCES || error == EPERM || error == EROFS) && Ops->exists(SavePath)) return WriteInPlace(bytes);
-    return ReportWriteFailure("cannot create save.dat.tmp", error);
+    if ((error == EACCES || error == EPERM || error == EROFS) && Ops->exists(target.c_str()))
+      return WriteInPlace(target, bytes);
+    return ReportWriteFailure(("cannot create " + temp).c_str(), error);
   }
   const char* failed = WriteBlocks(file, bytes);
   int error = errno;
@@ -183,15 +208,15 @@ bool WriteSaveData() {
     failed = "close";
     error = errno;
   }
-  if (!failed && Ops->rename(SaveTempPath, SavePath) != 0) {
+  if (!failed && Ops->rename(temp.c_str(), target.c_str()) != 0) {
     failed = "rename";
     error = errno;
   }
   if (failed) {
-    Ops->remove(SaveTempPath);
+    Ops->remove(temp.c_str());
     return ReportWriteFailure(failed, error);
   }
-  SyncFolder();
+  SyncFolder(target);
   return true;
 }
 

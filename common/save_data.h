@@ -35,11 +35,13 @@ void FillDefaultSaveData(SaveDataRecord* record);
 // Inner steps of AccessSaveData, for tests.
 enum class SaveLoadResult { Loaded, Created, CreatedUnsaved, BadMagic, BadVersion };
 SaveLoadResult LoadOrCreateSaveData();
-// True when "save.dat" now holds the record. On failure the reason goes to standard error
-// and the save box is shown.
+// True when "save.dat" now holds the record: written to a temporary file beside it, synced and
+// renamed over it; a "save.dat" that is a symbolic link is written through to the file it leads
+// to, and stays a link. On failure the reason goes to standard error and the save box is shown.
 bool WriteSaveData();
-// Reads a file image into the record: Loaded, BadMagic or BadVersion. Fields a short image
-// does not hold keep their values; bytes beyond 1060 are not looked at.
+// Reads a file image into the record: Loaded, BadMagic or BadVersion (also when the image is too
+// short to hold them). Fields after the version that a short image does not hold whole take the
+// values of a new file; bytes beyond 1060 are not looked at.
 SaveLoadResult ParseSaveData(const uint8_t* bytes, size_t size, SaveDataRecord* record);
 // The 1060 bytes of the file image of a record.
 void SerializeSaveData(const SaveDataRecord& record, uint8_t out[SaveFileSize]);

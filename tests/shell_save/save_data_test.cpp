@@ -198,30 +198,102 @@ TEST_F(SaveFileTest, WrongMagicIsRefusedAndLeftAlone) {
   EXPECT_EQ(LoadOrCreateSaveData(), SaveLoadResult::BadMagic);
 }
 
-TEST_F(SaveFileTest, ShortFileKeepsTheFieldsItDoesNotHold) {
+// A short file passes when its first ten bytes are right; what it does not hold whole takes the
+// value of a new file (zeros left every figure locked and every best time at 00:00.00).
+TEST_F(SaveFileTest, ShortFileTakesTheNewFileValuesOfWhatItDoesNotHold) {
   SaveDataRecord onDisk = Defaults();
+  onDisk.version = 0x0105;
   onDisk.money = 123456;
   onDisk.bestTimes[0][0] = 1000;
   onDisk.bestTimes[0][1] = 2000;
   onDisk.bestTimes[0][2] = 3000;
+  onDisk.figureOwned[22] = 1;
+  onDisk.figureOwned[23] = 1;
+  onDisk.kartOwned[5] = 1;
+  onDisk.missionRanks[3] = 2;
   const Bytes full = Image(onDisk);
-  // Magic, version, money and two and a half times.
-  WriteFileBytes("save.dat", Bytes(full.begin(), full.begin() + 18 + 8 * 2 + 4));
-  SaveData.bestTimes[0][2] = -7;
-  SaveData.figureOwned[3] = 9;
-  EXPECT_EQ(LoadOrCreateSaveData(), SaveLoadResult::Loaded);
-  EXPECT_EQ(SaveData.money, 123456);
-  EXPECT_EQ(SaveData.bestTimes[0][0], 1000);
-  EXPECT_EQ(SaveData.bestTimes[0][1], 2000);
-  EXPECT_EQ(SaveData.bestTimes[0][2], -7);  // the torn element is not taken
-  EXPECT_EQ(SaveData.figureOwned[3], 9);
+  SaveDataRecord header = Defaults();
+  header.version = 0x0105;
+  SaveDataRecord twoTimes = header;  // and half of the third
+  twoTimes.money = 123456;
+  twoTimes.bestTimes[0][0] = 1000;
+  twoTimes.bestTimes[0][1] = 2000;
+  SaveDataRecord figuresButOne = onDisk;
+  figuresButOne.figureOwned[23] = 0;
+  figuresButOne.kartOwned[5] = 0;
+  figuresButOne.missionRanks[3] = 0;
+  SaveDataRecord allButTheRanks = onDisk;
+  allButTheRanks.missionRanks[3] = 0;
+  struct Case {
+    const char* name;
+    size_t size;
+    const SaveDataRecord& want;
+  };
+  const Case cases[] = {
+      {"magic and version", 10, header},
+      {"two and a half best times", 18 + 8 * 2 + 4, twoTimes},
+      {"all figures but the last", 1001, figuresButOne},
+      {"all but the mission ranks", 1010, allButTheRanks},
+      {"whole", SaveFileSize, onDisk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaveData = SaveDataRecord{};  // as at start-up
+    WriteFileBytes("save.dat", Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(c.size)));
+    EXPECT_EQ(LoadOrCreateSaveData(), SaveLoadResult::Loaded);
+    EXPECT_EQ(Image(SaveData), Image(c.want));
+  }
+  // Without the whole version, or the whole magic, there is nothing to accept.
+  WriteFileBytes("save.dat", Bytes(full.begin(), full.begin() + 9));
+  EXPECT_EQ(LoadOrCreateSaveData(), SaveLoadResult::BadVersion);
+  WriteFileBytes("save.dat", Bytes(full.begin(), full.begin() + 7));
+  EXPECT_EQ(LoadOrCreateSaveData(), SaveLoadResult::BadMagic);
+}
 
-  // The first ten bytes alone pass.
-  SaveData = SaveDataRecord{};
-  WriteFileBytes("save.dat", Bytes(full.begin(), full.begin() + 10));
-  EXPECT_EQ(LoadOrCreateSaveData(), SaveLoadResult::Loaded);
-  EXPECT_EQ(SaveData.money, 0);
-  EXPECT_EQ(SaveData.bestTimes[5][4], 0);
+// "save.dat" as a symbolic link: the write goes to the file the link leads to, through a
+// temporary file beside that file, and the link stays (a rename over it left its target stale).
+TEST_F(SaveFileTest, LinkedSaveFileIsWrittenThroughToItsTarget) {
+  fs::create_directories("elsewhere");
+  const fs::path absolute = dir_ / "elsewhere" / "absolute.bin";
+  struct Case {
+    const char* name;
+    std::vector<std::pair<fs::path, fs::path>> links;  // link, what it names
+    fs::path target;
+    bool targetThere;
+  };
+  const Case cases[] = {
+      {"beside it", {{"save.dat", "progress.bin"}}, "progress.bin", true},
+      {"in another folder", {{"save.dat", "elsewhere/progress.bin"}}, "elsewhere/progress.bin", true},
+      {"absolute", {{"save.dat", absolute}}, absolute, true},
+      {"two links", {{"save.dat", "hop"}, {"hop", "elsewhere/chained.bin"}}, "elsewhere/chained.bin", true},
+      {"to a file not there yet", {{"save.dat", "elsewhere/new.bin"}}, "elsewhere/new.bin", false},
+  };
+  SaveDataRecord old = Defaults();
+  old.money = 500;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [link, name] : c.links) fs::create_symlink(name, link);
+    if (c.targetThere) WriteFileBytes(c.target.c_str(), Image(old));
+    SaveData = SaveDataRecord{};
+    EXPECT_EQ(LoadOrCreateSaveData(), c.targetThere ? SaveLoadResult::Loaded : SaveLoadResult::Created);
+    SaveData.money = 777;
+    EXPECT_TRUE(WriteSaveData());
+    EXPECT_TRUE(fs::is_symlink("save.dat"));
+    EXPECT_EQ(ReadFileBytes(c.target.c_str()), Image(SaveData));
+    for (const fs::path& folder : {fs::path("."), fs::path("elsewhere")})
+      for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    for (const auto& [link, name] : c.links) fs::remove(link);
+    fs::remove(c.target);
+  }
+  EXPECT_EQ(Boxes(), 0u);
+
+  // Links that never end: refused and reported, the links left as they were.
+  fs::create_symlink("loop", "save.dat");
+  fs::create_symlink("save.dat", "loop");
+  EXPECT_FALSE(WriteSaveData());
+  EXPECT_EQ(Boxes(), 1u);
+  EXPECT_EQ(fs::read_symlink("save.dat"), "loop");
 }
 
 TEST_F(SaveFileTest, FileThatCannotBeOpenedForWritingGetsDefaultsAndKeepsItsBytes) {
