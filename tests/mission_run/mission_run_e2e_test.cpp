@@ -30,8 +30,6 @@
 
 namespace fs = std::filesystem;
 
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-
 namespace {
 
 int K(KeyCode k) { return static_cast<int>(k); }
