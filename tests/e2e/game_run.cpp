@@ -15,6 +15,7 @@
 #include "common/race_choices.h"
 #include "kit/system.h"
 #include "kit/text.h"
+#include "shell/settings_dialog.h"
 #include "shell/startup.h"
 
 namespace fs = std::filesystem;
@@ -36,6 +37,13 @@ int RunGame(const GameSeams& seams) {
   SetScriptedKeysForTesting(seams.keys);
   SetFrameLimitForTesting(seams.frameLimit);
   return WinMain(nullptr, nullptr, nullptr, 1);
+}
+
+intptr_t StartFromSettingsDialog(DialogWindow* dialog, bool small, bool antiAliasing) {
+  SetDialogComboSelection(GetDlgItem(dialog, SettingsResolutionList), small ? 0 : 1);
+  if (antiAliasing) ToggleDialogCheck(GetDlgItem(dialog, SettingsAntiAliasingCheck));
+  SendDialogCommand(dialog, SettingsStartButton);
+  return dialog->result;
 }
 
 bool StepIsDue(SceneId scene, int wait, int* idle, bool anyFade) {

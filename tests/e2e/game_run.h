@@ -36,6 +36,10 @@ struct GameSeams {
 // Sets the seams and runs the game's entry function; returns its exit code.
 int RunGame(const GameSeams& seams);
 
+// The settings dialog as most runs fill it in: 640x360 (small) or 1280x720, 4x anti-aliasing
+// turned on if asked, then Start. Returns the dialog's result.
+intptr_t StartFromSettingsDialog(DialogWindow* dialog, bool small, bool antiAliasing = false);
+
 // True in the frame in which `scene` has been current for `wait` frames in a row with no fade
 // running (any fade, with anyFade); `idle` keeps the count between frames.
 bool StepIsDue(SceneId scene, int wait, int* idle, bool anyFade = false);

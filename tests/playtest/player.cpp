@@ -14,7 +14,6 @@
 #include "kit/testing.h"
 #include "race/course_loading.h"
 #include "race/race_records.h"
-#include "shell/settings_dialog.h"
 
 namespace fs = std::filesystem;
 
@@ -185,9 +184,7 @@ void OnKeySnapshot(int64_t call, uint8_t keys[256]) {
 }
 
 intptr_t RunSettingsDialog(DialogWindow* dialog) {
-  SetDialogComboSelection(GetDlgItem(dialog, SettingsResolutionList), gScenario.large ? 1 : 0);
-  SendDialogCommand(dialog, SettingsStartButton);
-  return dialog->result;
+  return game_run::StartFromSettingsDialog(dialog, !gScenario.large);
 }
 
 }  // namespace

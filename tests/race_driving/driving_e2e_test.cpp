@@ -20,7 +20,6 @@
 #include "kit/testing.h"
 #include "race/course_loading.h"
 #include "race/race_records.h"
-#include "shell/settings_dialog.h"
 #include "shell/startup.h"
 
 namespace fs = std::filesystem;
@@ -116,9 +115,7 @@ void OnKeySnapshot(int64_t, uint8_t keys[256]) {
 }
 
 intptr_t RunSettingsDialog(DialogWindow* dialog) {
-  SetDialogComboSelection(GetDlgItem(dialog, SettingsResolutionList), 0);  // 640x360: cheaper
-  SendDialogCommand(dialog, SettingsStartButton);
-  return dialog->result;
+  return game_run::StartFromSettingsDialog(dialog, true);  // 640x360: cheaper
 }
 
 [[noreturn]] void RunChild() {

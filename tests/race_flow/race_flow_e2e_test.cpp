@@ -23,7 +23,6 @@
 #include "race/race_setup.h"
 #include "screens/front_end.h"
 #include "screens/staff_credits.h"
-#include "shell/settings_dialog.h"
 #include "shell/startup.h"
 
 namespace fs = std::filesystem;
@@ -44,9 +43,7 @@ void Fact(const std::string& key, long long value) {
 void OnKeySnapshot(int64_t frame, uint8_t keys[256]) { gScript(frame, keys); }
 
 intptr_t RunSettingsDialog(DialogWindow* dialog) {
-  SetDialogComboSelection(GetDlgItem(dialog, SettingsResolutionList), 0);
-  SendDialogCommand(dialog, SettingsStartButton);
-  return dialog->result;
+  return game_run::StartFromSettingsDialog(dialog, true);
 }
 
 // What a selection screen does at the end of its fade-out into a race.

@@ -21,7 +21,6 @@
 #include "kit/testing.h"
 #include "race/race_state.h"
 #include "screens/front_end.h"
-#include "shell/settings_dialog.h"
 #include "shell/startup.h"
 
 namespace fs = std::filesystem;
@@ -93,10 +92,7 @@ void OnKeySnapshot(int64_t call, uint8_t keys[256]) {
 }
 
 intptr_t RunSettingsDialog(DialogWindow* dialog) {
-  if (gScenario.small) SetDialogComboSelection(GetDlgItem(dialog, SettingsResolutionList), 0);
-  if (gScenario.antiAliasing) ToggleDialogCheck(GetDlgItem(dialog, SettingsAntiAliasingCheck));
-  SendDialogCommand(dialog, SettingsStartButton);
-  return dialog->result;
+  return game_run::StartFromSettingsDialog(dialog, gScenario.small, gScenario.antiAliasing);
 }
 
 [[noreturn]] void RunChild(const Scenario& scenario) {

@@ -99,10 +99,7 @@ void OnKeySnapshot(int64_t call, uint8_t keys[256]) {
 }
 
 intptr_t RunSettingsDialog(DialogWindow* dialog) {
-  if (gScenario.small) SetDialogComboSelection(GetDlgItem(dialog, SettingsResolutionList), 0);
-  if (gScenario.antiAliasing) ToggleDialogCheck(GetDlgItem(dialog, SettingsAntiAliasingCheck));
-  SendDialogCommand(dialog, SettingsStartButton);
-  return dialog->result;
+  return game_run::StartFromSettingsDialog(dialog, gScenario.small, gScenario.antiAliasing);
 }
 
 [[noreturn]] void RunChild(const Scenario& scenario) {
