@@ -67,19 +67,47 @@ void DrawPoolMarkers(const MiniMapLayout& l, const Vector3* markers, const State
   }
 }
 
+// The map picture from above changes only with the model, the picture it is drawn into and the
+// course light; the night's head lamps move with the kart, so a night map is drawn every frame.
+// Handles are never issued twice, so a new course or target always gets a new key.
+struct MapPictureKey {
+  KitHandle model = -1, target = -1;
+  TimeOfDay timeOfDay = TimeOfDay::Noon;
+  bool still = false;
+  bool operator==(const MapPictureKey&) const = default;
+};
+struct MapPictureRecord {
+  MapPictureKey key;
+  bool drawn = false;
+};
+MapPictureRecord gMapPicture;
+
+MapPictureKey CurrentMapPictureKey() {
+  const bool night = RaceSetup.timeOfDay == TimeOfDay::Night || RaceSetup.timeOfDay == TimeOfDay::Midnight;
+  return {CourseGraphics.mapModel, MiniMapScreen, RaceSetup.timeOfDay, !night};
+}
+
 void DrawMiniMap(const MiniMapLayout& l) {
   const bool mirror = RaceSetup.mirror == 1;
   const int kartCount = RaceSetup.kartCount < MaxKarts ? RaceSetup.kartCount : MaxKarts;
 
   // The course from 800 above the origin, looking straight down.
-  SelectDrawTarget(MiniMapScreen);
-  ClearScreen(nullptr);
-  ClearDepthBuffer();
+  const bool selected = SelectDrawTarget(MiniMapScreen) == 0;
+  const MapPictureKey key = CurrentMapPictureKey();
+  const bool keep = selected && gMapPicture.drawn && gMapPicture.key == key;
+  if (!keep) {
+    ClearScreen(nullptr);
+    ClearDepthBuffer();
+  }
   SetOrthographicCamera(CourseInfo.mapViewSize);
   SetCameraClipDistances(5.0f, 100000.0f);
   SetCameraPose(Vector3{0.0f, 800.0f, 0.0f}, 1.5707964f, 0.0f, 0.0f);
   SetDefaultLightDirection(Vector3{0.0f, -1.0f, 0.0f});
-  DrawModel(CourseGraphics.mapModel);
+  if (!keep) {
+    const bool drawn = DrawModel(CourseGraphics.mapModel) == 0;
+    gMapPicture.drawn = selected && drawn && key.still;
+    gMapPicture.key = key;
+  }
 
   // Marker offsets from the same camera, every pool slot whether used or not.
   for (int i = 0; i < kartCount; ++i) KartTable.mapMarker[i] = ProjectMarker(KartTable.position[i], l.half);
