@@ -405,3 +405,29 @@ TEST_F(RaceDrawingGlTest, RacePicturesMatchTheReferences) {
     }
   }
 }
+
+// The mini-map keeps its course picture between frames: another course or another light must
+// still show in the very next frame, and the same race set up again shows the same map.
+TEST_F(RaceDrawingGlTest, MiniMapShowsTheCourseAndLightOfTheRaceSetUpNow) {
+  auto miniMap = [](TimeOfDay time, Cup cup, int course) {
+    SetRandomSeedForTesting(26);
+    StartRace(time, 0, cup, course, 12);
+    SelectDrawTarget(DrawTargetBackBuffer);
+    ClearScreen(nullptr);
+    DrawRaceHudSmall();
+    FlipScreen();
+    Picture p;
+    int w = 0, h = 0;
+    EXPECT_TRUE(ReadBackBufferForTesting(&w, &h, &p.rgba));
+    return p;
+  };
+  const Picture mountain = miniMap(TimeOfDay::Noon, Cup::Mountain, 1);
+  const Picture city = miniMap(TimeOfDay::Noon, Cup::City, 2);
+  const Picture mountainAgain = miniMap(TimeOfDay::Noon, Cup::Mountain, 1);
+  const Picture mountainEvening = miniMap(TimeOfDay::Evening, Cup::Mountain, 1);
+  // The map window of the small overlay, inside its red frame.
+  const int cx = 540, cy = 160, half = 62;
+  EXPECT_GT(Changed(mountain, city, cx, cy, half), 500);
+  EXPECT_EQ(Changed(mountain, mountainAgain, cx, cy, half), 0);
+  EXPECT_GT(Changed(mountain, mountainEvening, cx, cy, half), 500);
+}
