@@ -3,8 +3,10 @@
 // twelve karts, out of the sample Data.bin: the countdown on the grid, then scripted driving.
 // For each screen size and settings preset it prints the median and 95th-percentile frame
 // time, each pass's share of the GPU time (GL_TIME_ELAPSED queries around the steps of the race
-// frame, in the main loop's order), and the GL calls per frame (counted by swapping libepoxy's
-// dispatch pointers, so the kit is measured as it is).
+// frame, in the main loop's order), the GL calls per frame (counted by swapping libepoxy's
+// dispatch pointers, so the kit is measured as it is) and the main thread's CPU time a frame
+// (where the software renderer shades vertices and sorts triangles; other load on the machine
+// sways it less than the wall time).
 //
 //   race_frame_bench [--frames N] [--repetitions N] [--only 640|1280] [--preset high|low]
 //                    [--data PATH/Data.bin] [--shots FOLDER] [--finish-each-pass]
@@ -16,6 +18,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -223,7 +226,14 @@ struct Result {
   double gpuTotal = 0;  // ms per frame, summed over the passes
   double calls[kCallKinds] = {};
   double bakeMs = 0;
+  double mainCpuMs = 0;  // median CPU time of the main thread a frame
 };
+
+double MainThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 double Percentile(std::vector<double> v, double q) {
   std::sort(v.begin(), v.end());
@@ -275,7 +285,7 @@ int MeasureInChild(const Config& c, const Options& o, int outFd) {
 
   GLuint queries[kPassCount];
   glGenQueries(kPassCount, queries);
-  std::vector<double> frameMs;
+  std::vector<double> frameMs, mainCpuMs;
   double gpuNs[kPassCount] = {};
   long long calls[kCallKinds] = {};
   const int warmUp = 2;  // buffers, textures and glyphs made at first use
@@ -283,6 +293,7 @@ int MeasureInChild(const Config& c, const Options& o, int outFd) {
     InstallCallCounters();
     std::fill(gCalls, gCalls + kCallKinds, 0);
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = MainThreadCpuMs();
     double passNs[kPassCount] = {};
     for (int p = 0; p < kPassCount; ++p) {
       const auto passStart = std::chrono::steady_clock::now();
@@ -298,6 +309,7 @@ int MeasureInChild(const Config& c, const Options& o, int outFd) {
     const auto end = std::chrono::steady_clock::now();
     if (f < warmUp) continue;
     frameMs.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    mainCpuMs.push_back(MainThreadCpuMs() - cpuStart);
     for (int p = 0; p < kPassCount; ++p) {
       if (!o.finishEachPass) {
         GLuint64 ns = 0;
@@ -318,6 +330,7 @@ int MeasureInChild(const Config& c, const Options& o, int outFd) {
   Result r;
   r.median = Percentile(frameMs, 0.5);
   r.p95 = Percentile(frameMs, 0.95);
+  r.mainCpuMs = Percentile(mainCpuMs, 0.5);
   for (double v : frameMs) r.mean += v / double(frameMs.size());
   double total = 0;
   for (double v : gpuNs) total += v;
@@ -418,7 +431,7 @@ int main(int argc, char** argv) {
   std::printf("%-13s %8s %8s %8s | %s:", "size preset", "median", "p95", "mean",
               o.finishEachPass ? "ms a frame and shares by wall time" : "GL ms a frame and shares by timer query");
   for (const char* name : kPassNames) std::printf(" %s", name);
-  std::printf(" | per frame: draws copies clears states uniforms uploads | shadow bake ms\n");
+  std::printf(" | per frame: draws copies clears states uniforms uploads | shadow bake ms | main thread CPU ms\n");
   bool ok = true;
   for (const Config& c : configs) {
     if (o.onlyWidth != 0 && o.onlyWidth != c.width) continue;
@@ -432,8 +445,9 @@ int main(int argc, char** argv) {
       std::printf("%4dx%-4d %-4s %8.2f %8.2f %8.2f | %6.2f:", c.width, c.height, c.highSpec ? "high" : "low",
                   r.median, r.p95, r.mean, r.gpuTotal);
       for (double s : r.gpuShare) std::printf(" %4.1f%%", 100 * s);
-      std::printf(" | %5.0f %3.0f %3.0f %5.0f %5.0f %4.0f | %6.1f\n", r.calls[kDraws], r.calls[kCopies],
-                  r.calls[kClears], r.calls[kStates], r.calls[kUniforms], r.calls[kUploads], r.bakeMs);
+      std::printf(" | %5.0f %3.0f %3.0f %5.0f %5.0f %4.0f | %6.1f | %6.2f\n", r.calls[kDraws], r.calls[kCopies],
+                  r.calls[kClears], r.calls[kStates], r.calls[kUniforms], r.calls[kUploads], r.bakeMs,
+                  r.mainCpuMs);
       std::fflush(stdout);
     }
   }
