@@ -231,6 +231,7 @@ struct GpuVertex {
   float uv[2];
   uint8_t color[4];
 };
+static_assert(sizeof(GpuVertex) == 36, "vertices are compared as bytes: no padding");
 
 struct GpuMesh {
   int material = 0;
@@ -439,6 +440,31 @@ uint8_t ToByte(float v) {
   return uint8_t(v * 255.0f + 0.5f);
 }
 
+// Appends the distinct vertices of mesh to out, in their first appearance's order, and sets
+// remap[i] to where mesh[i] landed. Model files repeat a shared corner once per triangle, and
+// the software renderer shades each index it is sent once per batch: fewer vertices, less work
+// on the main thread, the same picture (equal bytes shade alike).
+void AppendDistinctVertices(const std::vector<GpuVertex>& mesh, std::vector<GpuVertex>* out,
+                            std::vector<uint32_t>* remap) {
+  const size_t n = mesh.size();
+  auto less = [&mesh](uint32_t a, uint32_t b) { return std::memcmp(&mesh[a], &mesh[b], sizeof(GpuVertex)) < 0; };
+  std::vector<uint32_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = uint32_t(i);
+  std::stable_sort(order.begin(), order.end(), less);
+  std::vector<uint32_t> same(n);  // each vertex's first equal one
+  for (size_t k = 0; k < n; ++k)
+    same[order[k]] = k > 0 && !less(order[k - 1], order[k]) ? same[order[k - 1]] : order[k];
+  remap->assign(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    if (same[i] == i) {
+      (*remap)[i] = uint32_t(out->size());
+      out->push_back(mesh[i]);
+    } else {
+      (*remap)[i] = (*remap)[same[i]];
+    }
+  }
+}
+
 std::shared_ptr<ModelGpu> BuildModelGpu(const ModelGeometry& g) {
   auto gpu = std::make_shared<ModelGpu>();
   gpu->contextGeneration = GetGlContextGeneration();
@@ -452,6 +478,8 @@ std::shared_ptr<ModelGpu> BuildModelGpu(const ModelGeometry& g) {
   std::vector<uint32_t> indices;
   vertices.reserve(vertexCount);
   indices.reserve(indexCount);
+  std::vector<GpuVertex> meshVertices;
+  std::vector<uint32_t> remap;
   for (const ModelFrame& f : g.frames) {
     GpuFrame gf;
     gf.firstMesh = int(gpu->meshes.size());
@@ -463,13 +491,7 @@ std::shared_ptr<ModelGpu> BuildModelGpu(const ModelGeometry& g) {
       gm.translucent = m.translucent;
       gm.baseVertex = GLint(vertices.size());
       gm.indexOffset = indices.size() * sizeof(uint32_t);
-      const uint32_t n = uint32_t(m.vertices.size());
-      for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
-        // A triangle naming a vertex the mesh lacks is dropped rather than read out of bounds.
-        if (m.indices[t] >= n || m.indices[t + 1] >= n || m.indices[t + 2] >= n) continue;
-        indices.insert(indices.end(), &m.indices[t], &m.indices[t] + 3);
-      }
-      gm.indexCount = GLsizei(indices.size() - gm.indexOffset / sizeof(uint32_t));
+      meshVertices.clear();
       if (!m.vertices.empty()) gm.boxMin = gm.boxMax = m.vertices[0].position;
       for (const ModelVertex& v : m.vertices) {
         gm.boxMin = {std::min(gm.boxMin.x, v.position.x), std::min(gm.boxMin.y, v.position.y),
@@ -481,9 +503,21 @@ std::shared_ptr<ModelGpu> BuildModelGpu(const ModelGeometry& g) {
                      {v.u, v.v},
                      {ToByte(v.color.r), ToByte(v.color.g), ToByte(v.color.b), ToByte(v.color.a)}};
         if (gv.color[3] < 255) gm.vertexAlphaBelowOne = true;
-        vertices.push_back(gv);
+        meshVertices.push_back(gv);
       }
-      if (gm.indexCount > 0) gpu->meshes.push_back(gm);
+      AppendDistinctVertices(meshVertices, &vertices, &remap);
+      const uint32_t n = uint32_t(m.vertices.size());
+      for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
+        // A triangle naming a vertex the mesh lacks is dropped rather than read out of bounds.
+        if (m.indices[t] >= n || m.indices[t + 1] >= n || m.indices[t + 2] >= n) continue;
+        for (int k = 0; k < 3; ++k) indices.push_back(remap[m.indices[t + size_t(k)]] - uint32_t(gm.baseVertex));
+      }
+      gm.indexCount = GLsizei(indices.size() - gm.indexOffset / sizeof(uint32_t));
+      if (gm.indexCount > 0) {
+        gpu->meshes.push_back(gm);
+      } else {
+        vertices.resize(size_t(gm.baseVertex));  // nothing names them
+      }
     }
     gf.meshCount = int(gpu->meshes.size()) - gf.firstMesh;
     gpu->frames.push_back(gf);
