@@ -440,6 +440,47 @@ TEST_F(Render3D, VertexColoursAndTranslucencyPerMesh) {
   EXPECT_EQ(Px(xr, kH / 2).b, 0);
 }
 
+// The renderer stores equal vertices once; corners at the same place that differ in any
+// other value stay apart. Here every corner is repeated per triangle, each triangle in its own
+// colour: red where the quad's lower right corner is, green in the other half.
+TEST_F(Render3D, CornersAtOnePlaceKeepTheirOwnColours) {
+  const ModelMesh quad = FacingQuad(-20, -20, 20, 20, 30);
+  ModelMesh m;
+  for (size_t t = 0; t + 2 < quad.indices.size(); t += 3) {
+    bool lowerRight = false;
+    for (size_t k = 0; k < 3; ++k) {
+      const Vector3 p = quad.vertices[quad.indices[t + k]].position;
+      lowerRight = lowerRight || (p.x > 0 && p.y < 0);
+    }
+    // Each corner twice over: once alone, once as the triangle uses it.
+    for (size_t k = 0; k < 3; ++k) {
+      ModelVertex v = quad.vertices[quad.indices[t + k]];
+      v.color = lowerRight ? FloatColor{1, 0, 0, 1} : FloatColor{0, 1, 0, 1};
+      m.vertices.push_back(v);
+      m.vertices.push_back(v);
+      m.indices.push_back(uint32_t(m.vertices.size() - 1));
+    }
+  }
+  m.useVertexColor = true;
+  KitHandle model = CreateModelFromGeometry(OneFrame({Matte({1, 1, 1, 1})}, {m}));
+  SetDefaultLightDirection({0, 0, 1});
+  ClearScreen(nullptr);
+  ASSERT_EQ(DrawModel(model), 0);
+  Grab();
+  struct Case {
+    Vector3 at;
+    Rgb want;
+  } cases[] = {{{12, -12, 30}, {255, 0, 0}}, {{-12, 12, 30}, {0, 255, 0}}};
+  for (const Case& c : cases) {
+    const Vector3 s = ConvertWorldToScreen(c.at);
+    const Rgb px = Px(int(s.x), int(s.y));
+    SCOPED_TRACE(std::to_string(int(s.x)) + "," + std::to_string(int(s.y)));
+    EXPECT_NEAR(px.r, c.want.r, 2);
+    EXPECT_NEAR(px.g, c.want.g, 2);
+    EXPECT_EQ(px.b, 0);
+  }
+}
+
 TEST_F(Render3D, TextureFilterPerModel) {
   // A black and a white texel stretched across the screen: nearest keeps the edge hard.
   auto img = std::make_shared<CpuImage>();
