@@ -60,8 +60,12 @@ struct Draw2DState {
   GLuint samplers[2] = {0, 0};  // nearest, bilinear
   GLuint whiteTexture = 0;
   std::shared_ptr<GlImage> backBuffer;
-  std::shared_ptr<GlImage> lastFrame;  // copy of the back buffer at the last flip
+  // The picture presented by the last flip. The two surfaces trade places at each flip instead of
+  // copying; the back buffer gets the presented picture back only when something draws into it
+  // before clearing it whole (a game redraws every frame, so that copy is seldom made).
+  std::shared_ptr<GlImage> lastFrame;
   bool haveLastFrame = false;
+  bool backBufferStale = false;  // the back buffer does not hold lastFrame's picture yet
   std::shared_ptr<GlImage> target;     // current draw target
   int clipX1 = 0, clipY1 = 0, clipX2 = 0, clipY2 = 0;
   std::vector<Vertex2D> vertices;
@@ -96,6 +100,24 @@ void BindTarget() {
   glBindFramebuffer(GL_FRAMEBUFFER, t.DrawFbo());
   glViewport(0, 0, t.width, t.height);
   ApplyClip();
+}
+
+// Gives the back buffer the picture it had at the last flip, before anything draws into it.
+void RestoreBackBuffer() {
+  if (!gDraw.backBufferStale) return;
+  gDraw.backBufferStale = false;
+  auto& bb = *gDraw.backBuffer;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, gDraw.lastFrame->fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, bb.fbo);
+  glDisable(GL_SCISSOR_TEST);
+  glBlitFramebuffer(0, 0, bb.width, bb.height, 0, 0, bb.width, bb.height,
+                    GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+  BindTarget();
+}
+
+// Before a draw into the current target.
+void PrepareTarget() {
+  if (gDraw.target == gDraw.backBuffer) RestoreBackBuffer();
 }
 
 void ResetClip() {
@@ -162,6 +184,7 @@ std::shared_ptr<GlImage> NewTarget(int w, int h, bool alpha, int samples) {
 void FlushBatch() {
   if (gDraw.vertices.empty() || !gDraw.ready) return;
   auto& t = *gDraw.target;
+  PrepareTarget();
   BindTarget();  // 3D drawing may have bound other framebuffers or viewports since
   glUseProgram(gDraw.program);
   glUniform2f(gDraw.targetSizeLocation, float(t.width), float(t.height));
@@ -228,6 +251,7 @@ bool CopyWholePicture(GlImage& img, int srcX, int srcY, int w, int h, const Corn
     if (c[i].x != whole[i].x || c[i].y != whole[i].y) return false;
   if (img.samples > 0 && img.needsResolve && t.hasAlpha) return false;  // a resolve keeps the format
   FlushBatch();
+  PrepareTarget();  // the copy leaves depth as it was
   glBindFramebuffer(GL_READ_FRAMEBUFFER, img.samples > 0 && img.needsResolve ? img.msFbo : img.fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.fbo);
   // The clip still holds; without one the driver can copy the memory as it is.
@@ -417,11 +441,14 @@ GlDrawTarget GetCurrentDrawTarget() {
 }
 
 void BindCurrentDrawTarget() {
-  if (gDraw.ready) BindTarget();
+  if (!gDraw.ready) return;
+  PrepareTarget();
+  BindTarget();
 }
 
 void FlushDraw2D() {
   FlushBatch();
+  if (gDraw.ready) PrepareTarget();  // 3D drawing follows
   if (gDraw.ready && gDraw.target->samples > 0) gDraw.target->needsResolve = true;
 }
 
@@ -495,13 +522,10 @@ void StopDraw2D() {
 
 void PresentBackBuffer(int dw, int dh) {
   FlushBatch();
+  RestoreBackBuffer();  // nothing was drawn since the last flip: the same picture again
   auto& bb = *gDraw.backBuffer;
   glDisable(GL_SCISSOR_TEST);
-  // Keep the flipped picture for read-back.
   glBindFramebuffer(GL_READ_FRAMEBUFFER, bb.fbo);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gDraw.lastFrame->fbo);
-  glBlitFramebuffer(0, 0, bb.width, bb.height, 0, 0, bb.width, bb.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  gDraw.haveLastFrame = true;
   // Letterboxed into the window.
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   double scale = dw > 0 && dh > 0 ? std::min(double(dw) / bb.width, double(dh) / bb.height) : 0.0;
@@ -516,6 +540,12 @@ void PresentBackBuffer(int dw, int dh) {
                       (w == bb.width && h == bb.height) ? GL_NEAREST : GL_LINEAR);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  // The presented picture is kept for read-back; the other surface becomes the back buffer.
+  const bool drawingToBackBuffer = gDraw.target == gDraw.backBuffer;
+  std::swap(gDraw.backBuffer, gDraw.lastFrame);
+  if (drawingToBackBuffer) gDraw.target = gDraw.backBuffer;
+  gDraw.haveLastFrame = true;
+  gDraw.backBufferStale = true;
 }
 
 bool ReadLastFrame(int* width, int* height, std::vector<uint8_t>* rgba) {
@@ -591,6 +621,11 @@ int ClearScreen(const KitRect* area) {
   if (!gDraw.ready) return -1;
   FlushBatch();
   auto& t = *gDraw.target;
+  if (area) {
+    PrepareTarget();
+  } else if (gDraw.target == gDraw.backBuffer) {
+    gDraw.backBufferStale = false;  // every pixel, depth and stencil value is replaced
+  }
   BindTarget();
   glEnable(GL_SCISSOR_TEST);
   if (area) {
@@ -615,6 +650,7 @@ int ClearDepthBuffer() {
   if (UsesHeadlessDrawing()) return HeadlessClear();
   if (!gDraw.ready) return -1;
   FlushBatch();
+  PrepareTarget();
   BindTarget();
   glDisable(GL_SCISSOR_TEST);
   glClearDepth(1.0);

@@ -211,3 +211,35 @@ TEST_F(Draw2D, APictureDeletedAfterItsDrawStillShowsInThatFrame) {
   EXPECT_EQ(Px(1, 1), kGreen);
 }
 }  // namespace
+
+// The back buffer keeps its picture across flips: what the next frame draws lands on the last
+// one until the screen is cleared, whole or in part, and a flip with nothing drawn shows it again.
+TEST_F(Draw2D, TheBackBufferKeepsItsPictureAcrossFlips) {
+  const KitRect left{0, 0, 8, kH};
+  struct Step {
+    const char* what;
+    void (*draw)(const KitRect& left);
+    uint32_t at2, at12, at22;  // pixels (2, 2), (12, 2), (22, 2) after the flip
+  };
+  const Step steps[] = {
+      {"first frame", [](const KitRect&) { FillRectangle(0, 0, 30, 10, MakeColor(255, 0, 0)); }, kRed, kRed, kRed},
+      {"nothing drawn", [](const KitRect&) {}, kRed, kRed, kRed},
+      {"drawn over", [](const KitRect&) { FillRectangle(10, 0, 20, 10, MakeColor(0, 255, 0)); }, kRed, kGreen, kRed},
+      {"drawn over again", [](const KitRect&) { FillRectangle(20, 0, 30, 10, MakeColor(0, 0, 255)); }, kRed,
+       kGreen, kBlue},
+      {"part cleared", [](const KitRect& l) { ClearScreen(&l); }, kBlack, kGreen, kBlue},
+      {"cleared whole", [](const KitRect&) {
+         ClearScreen(nullptr);
+         FillRectangle(20, 0, 30, 10, MakeColor(0, 255, 0));
+       }, kBlack, kBlack, kGreen},
+      {"after a clear", [](const KitRect&) {}, kBlack, kBlack, kGreen},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.draw(left);
+    Grab();
+    EXPECT_EQ(Px(2, 2), s.at2);
+    EXPECT_EQ(Px(12, 2), s.at12);
+    EXPECT_EQ(Px(22, 2), s.at22);
+  }
+}
