@@ -587,3 +587,27 @@ TEST_F(Render3D, WrongHandlesAreRefused) {
 }
 
 }  // namespace
+
+// Each frame clears the back buffer whole and copies a whole picture over it, as the game does
+// with its scene picture, then draws in 3D: no depth of an earlier frame (the back buffer's
+// surfaces take turns from flip to flip) hides the far box.
+TEST_F(Render3D, AWholeClearAlsoClearsDepthUnderACopiedPicture) {
+  const KitHandle picture = CreateOffscreenImage(kW, kH, 0);
+  ASSERT_NE(picture, -1);
+  SelectDrawTarget(picture);
+  FillRectangle(0, 0, kW, kH, MakeColor(0, 0, 255));
+  const KitHandle nearBox = GlowBox({0, 0, 20}, 3, {1, 0, 0, 1});
+  const KitHandle farBox = GlowBox({0, 0, 60}, 9, {0, 1, 0, 1});
+  for (int frame = 0; frame < 4; ++frame) {
+    SCOPED_TRACE(frame);
+    SelectDrawTarget(DrawTargetBackBuffer);
+    ClearScreen(nullptr);
+    DrawImage(0, 0, picture, 0);
+    ASSERT_EQ(DrawModel(frame < 2 ? nearBox : farBox), 0);
+    Grab();
+    const Rgb c = Px(kW / 2, kH / 2);
+    EXPECT_EQ(c.r, frame < 2 ? 255 : 0);
+    EXPECT_EQ(c.g, frame < 2 ? 0 : 255);
+    EXPECT_EQ(Px(1, 1).b, 255);
+  }
+}
