@@ -790,17 +790,28 @@ bool UploadImage(GlImage& img) {
 KitHandle LoadImageFile(const char* path, int flags) {
   if (UsesHeadlessDrawing()) return HeadlessLoadImageFile(path);
   (void)flags;
-  if (!path) return -1;
   auto img = std::make_shared<GlImage>();
-  img->countsAsGameLoad = true;
-  img->loadState = 1;
-  KitHandle handle = AddKitObject(HandleKind::Image, img);
-  if (handle == -1) return -1;
-  std::string p(path);
   GlImage* raw = img.get();  // the load holds its own reference to the object
+  return StartImageFileLoad(
+      img, path,
+      [raw](std::shared_ptr<CpuImage> cpu) {
+        raw->decoded = std::move(cpu);
+        return true;
+      },
+      [raw]() { return UploadImage(*raw); });
+}
+
+KitHandle StartImageFileLoad(std::shared_ptr<GlImage> image, const char* path,
+                             std::function<bool(std::shared_ptr<CpuImage>)> keep, std::function<bool()> finish) {
+  if (!path) return -1;
+  image->countsAsGameLoad = true;
+  image->loadState = 1;
+  const KitHandle handle = AddKitObject(HandleKind::Image, image);
+  if (handle == -1) return -1;
+  GlImage* raw = image.get();  // the load holds its own reference to the object
   StartKitLoad(
-      img,
-      [raw, p]() {
+      image,
+      [raw, p = std::string(path), keep = std::move(keep)]() {
         std::vector<uint8_t> bytes;
         if (!ReadKitFileWhole(p.c_str(), &bytes)) return false;
         auto cpu = std::make_shared<CpuImage>();
@@ -808,11 +819,10 @@ KitHandle LoadImageFile(const char* path, int flags) {
         raw->width = cpu->width;
         raw->height = cpu->height;
         raw->hasAlpha = cpu->hasAlpha;
-        raw->decoded = std::move(cpu);
-        return true;
+        return keep(std::move(cpu));
       },
-      [raw]() { return UploadImage(*raw); });
-  if (!IsAsyncLoadingOn() && img->loadState.load() != 0) {
+      std::move(finish));
+  if (!IsAsyncLoadingOn() && image->loadState.load() != 0) {
     RemoveKitObject(handle);
     return -1;
   }

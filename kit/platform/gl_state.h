@@ -7,6 +7,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 #include "handle_table.h"
@@ -57,6 +58,11 @@ using DrawTargetHook = void (*)();
 void SetDrawTargetSelectedHook(DrawTargetHook hook);  // called by SelectDrawTarget (camera reset)
 // Makes an off-screen image's texture current with its drawn pixels (multisample resolve).
 void ResolveGlImage(GlImage& image);
+// Adds `image` to the handle table and loads the picture file into it: read and decoded where
+// loads run, where `keep` takes the decoded picture (false refuses it); `finish` runs where GL
+// work runs. -1 when no handle is left or a load done at once fails.
+KitHandle StartImageFileLoad(std::shared_ptr<GlImage> image, const char* path,
+                             std::function<bool(std::shared_ptr<CpuImage>)> keep, std::function<bool()> finish);
 // null for anything that is not a usable image or off-screen image.
 std::shared_ptr<GlImage> FindDrawableImage(KitHandle handle);
 

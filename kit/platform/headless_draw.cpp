@@ -236,37 +236,16 @@ int HeadlessDrawRotated(float cx, float cy, int srcX, int srcY, int width, int h
 int HeadlessFillRectangle() { return Ready() ? 0 : -1; }
 
 KitHandle HeadlessLoadImageFile(const char* path) {
-  if (!path) return -1;
   auto image = std::make_shared<HeadlessImage>();
-  image->countsAsGameLoad = true;
-  image->loadState = 1;
   image->session = gHeadless.session;
-  const KitHandle handle = AddKitObject(HandleKind::Image, image);
-  if (handle == -1) return -1;
-  std::string p(path);
   HeadlessImage* raw = image.get();  // the load holds its own reference to the object
   // Decoded on the CPU like the GL path's images, so a damaged file fails the same way; only
   // the sizes are kept.
-  StartKitLoad(
-      image,
-      [raw, p]() {
-        std::vector<uint8_t> bytes;
-        if (!ReadKitFileWhole(p.c_str(), &bytes)) return false;
-        CpuImage cpu;
-        if (DecodeImage(bytes.data(), bytes.size(), &cpu) != 0) return false;
-        if (cpu.width > kMaxTextureSize || cpu.height > kMaxTextureSize) return false;
-        raw->width = cpu.width;
-        raw->height = cpu.height;
-        raw->hasAlpha = cpu.hasAlpha;
-        return true;
-      },
+  return StartImageFileLoad(
+      image, path,
+      [](std::shared_ptr<CpuImage> cpu) { return cpu->width <= kMaxTextureSize && cpu->height <= kMaxTextureSize; },
       // Where the GL path uploads: only a running session can take the image.
       [raw]() { return Ready() && raw->session == gHeadless.session; });
-  if (!IsAsyncLoadingOn() && image->loadState.load() != 0) {
-    RemoveKitObject(handle);
-    return -1;
-  }
-  return handle;
 }
 
 // ---------------------------------------------------------------- text
