@@ -39,3 +39,7 @@ extern RaceSetupRecord RaceSetup;
 
 // Every field back to 0, as at program start (the player's figure included).
 void ResetRaceSetup();
+// Night or midnight: the karts light their head lamps.
+inline bool IsNightRace() {
+  return RaceSetup.timeOfDay == TimeOfDay::Night || RaceSetup.timeOfDay == TimeOfDay::Midnight;
+}

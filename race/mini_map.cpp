@@ -1,4 +1,5 @@
 #include <cmath>
+#include <optional>
 
 #include "common/asset_tables.h"
 #include "common/display.h"
@@ -73,19 +74,10 @@ void DrawPoolMarkers(const MiniMapLayout& l, const Vector3* markers, const State
 struct MapPictureKey {
   KitHandle model = -1, target = -1;
   TimeOfDay timeOfDay = TimeOfDay::Noon;
-  bool still = false;
   bool operator==(const MapPictureKey&) const = default;
 };
-struct MapPictureRecord {
-  MapPictureKey key;
-  bool drawn = false;
-};
-MapPictureRecord gMapPicture;
-
-MapPictureKey CurrentMapPictureKey() {
-  const bool night = RaceSetup.timeOfDay == TimeOfDay::Night || RaceSetup.timeOfDay == TimeOfDay::Midnight;
-  return {CourseGraphics.mapModel, MiniMapScreen, RaceSetup.timeOfDay, !night};
-}
+// What MiniMapScreen shows, while it may be kept.
+std::optional<MapPictureKey> gKeptMapPicture;
 
 void DrawMiniMap(const MiniMapLayout& l) {
   const bool mirror = RaceSetup.mirror == 1;
@@ -93,8 +85,8 @@ void DrawMiniMap(const MiniMapLayout& l) {
 
   // The course from 800 above the origin, looking straight down.
   const bool selected = SelectDrawTarget(MiniMapScreen) == 0;
-  const MapPictureKey key = CurrentMapPictureKey();
-  const bool keep = selected && gMapPicture.drawn && gMapPicture.key == key;
+  const MapPictureKey key{CourseGraphics.mapModel, MiniMapScreen, RaceSetup.timeOfDay};
+  const bool keep = selected && gKeptMapPicture == key;
   if (!keep) {
     ClearScreen(nullptr);
     ClearDepthBuffer();
@@ -105,8 +97,8 @@ void DrawMiniMap(const MiniMapLayout& l) {
   SetDefaultLightDirection(Vector3{0.0f, -1.0f, 0.0f});
   if (!keep) {
     const bool drawn = DrawModel(CourseGraphics.mapModel) == 0;
-    gMapPicture.drawn = selected && drawn && key.still;
-    gMapPicture.key = key;
+    gKeptMapPicture.reset();
+    if (selected && drawn && !IsNightRace()) gKeptMapPicture = key;
   }
 
   // Marker offsets from the same camera, every pool slot whether used or not.

@@ -42,10 +42,6 @@ void PlayEffect(SoundEffectSlot slot) {
 
 bool IsGrandPrix() { return RaceSetup.timeAttack == 0 && RaceSetup.freeDrive == 0 && RaceSetup.missionRun == 0; }
 
-bool IsNight() {
-  return RaceSetup.timeOfDay == TimeOfDay::Night || RaceSetup.timeOfDay == TimeOfDay::Midnight;
-}
-
 void SetLightDirectionFrom(float a) { SetDefaultLightDirection({Sin(a), -0.5f, Cos(a)}); }
 
 // The speed meter's digits and the engine pitch work on trunc(speedDisplay * 10), kept in range.
@@ -80,7 +76,7 @@ void PlaceCameraAndLights() {
     SetLightDirectionFrom(static_cast<float>(h + Pi));
   }
 
-  if (ShaderModelLevel >= 300 && IsNight()) {
+  if (ShaderModelLevel >= 300 && IsNightRace()) {
     const Vector3 lamp = {kart.x, kart.y + 2.0f, kart.z};
     const float base = KartTable.lean[0].y + h + KartTable.spin[0].y;
     const float offsets[2] = {0.5f, -0.5f};
