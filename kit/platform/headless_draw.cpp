@@ -194,16 +194,9 @@ int HeadlessDrawRegion(float x, float y, int srcX, int srcY, int width, int heig
   if (!Ready()) return -1;
   auto found = FindImage(image);
   if (!found) return -1;
-  DrawnPicture p;
-  p.srcX = srcX;
-  p.srcY = srcY;
-  p.width = width;
-  p.height = height;
-  p.x = x;
-  p.y = y;
-  p.transparency = transparency;
-  p.mirror = mirror;
-  return RecordPicture(found, image, p);
+  return RecordPicture(found, image,
+                       {.srcX = srcX, .srcY = srcY, .width = width, .height = height, .x = x, .y = y,
+                        .transparency = transparency, .mirror = mirror});
 }
 
 int HeadlessDrawWholeImage(float x, float y, KitHandle image, int transparency, int mirror) {
@@ -218,19 +211,11 @@ int HeadlessDrawRotated(float cx, float cy, int srcX, int srcY, int width, int h
   auto found = FindImage(image);
   if (!found) return -1;
   if (scale == 0.0 || !std::isfinite(scale) || !std::isfinite(angle)) return 0;
-  DrawnPicture p;
-  p.srcX = wholeImage ? 0 : srcX;
-  p.srcY = wholeImage ? 0 : srcY;
-  p.width = wholeImage ? found->width : width;
-  p.height = wholeImage ? found->height : height;
-  p.x = cx;
-  p.y = cy;
-  p.scale = scale;
-  p.angle = angle;
-  p.rotated = true;
-  p.transparency = transparency;
-  p.mirror = mirror;
-  return RecordPicture(found, image, p);
+  return RecordPicture(found, image,
+                       {.srcX = wholeImage ? 0 : srcX, .srcY = wholeImage ? 0 : srcY,
+                        .width = wholeImage ? found->width : width, .height = wholeImage ? found->height : height,
+                        .x = cx, .y = cy, .rotated = true, .scale = scale, .angle = angle,
+                        .transparency = transparency, .mirror = mirror});
 }
 
 int HeadlessFillRectangle() { return Ready() ? 0 : -1; }
