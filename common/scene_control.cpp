@@ -45,13 +45,23 @@ bool IsKeyHeld(KeyCode key) {
   return k >= 0 && k <= 255 && KeyState.now[k] != 0;
 }
 
+namespace {
+
+// The clock is kept in 32 bits, as the frame record holds it; it wraps after about 24.8 days of
+// running, so differences are taken modulo 2^32 and stay right across the wrap.
+int32_t MillisecondsSince(int64_t now, int32_t start) {
+  return static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(start));
+}
+
+}  // namespace
+
 void MeasureFrameRate() {
   if (FrameTiming.frameCount == 0) FrameTiming.windowStart = static_cast<int32_t>(GetMilliseconds());
   if (FrameTiming.frameCount == 60) {
-    const int32_t now = static_cast<int32_t>(GetMilliseconds());
-    const int32_t elapsed = now - FrameTiming.windowStart;
+    const int64_t now = GetMilliseconds();
+    const int32_t elapsed = MillisecondsSince(now, FrameTiming.windowStart);
     FrameTiming.framesPerSecond = 1000.0f / (static_cast<float>(elapsed) / 60.0f);
-    FrameTiming.windowStart = now;
+    FrameTiming.windowStart = static_cast<int32_t>(now);
     FrameTiming.frameCount = 0;
   }
   FrameTiming.frameCount += 1;
@@ -59,7 +69,7 @@ void MeasureFrameRate() {
 
 int64_t ComputeFrameWait(int32_t frameCount, int64_t now, int32_t windowStart) {
   const int64_t due = static_cast<int64_t>(frameCount) * 1000 / 60;
-  return due - (static_cast<int64_t>(static_cast<int32_t>(now)) - windowStart);
+  return due - MillisecondsSince(now, windowStart);
 }
 
 void PaceFrame() {

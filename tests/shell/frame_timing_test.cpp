@@ -45,6 +45,10 @@ TEST(FrameWaitTest, DueTimeMinusElapsed) {
       {60, 990, 0, 10},     // the window's last frame is due at 1000
       {60, 1600, 500, -100},  // late: no wait
       {1, 5000, 5000, 16},  // a later window counts from its own start
+      // The 32-bit clock wraps after about 24.8 days: the elapsed time is still right.
+      {2, int64_t{1} << 31, INT32_MAX - 9, 23},                  // 33 - 10
+      {2, (int64_t{1} << 32) + 5, -11, 17},                      // 33 - 16
+      {60, (int64_t{1} << 31) + 1500, INT32_MAX - 99, -600},     // late across the wrap: no wait
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.frameCount);
@@ -66,6 +70,15 @@ TEST_F(FrameTimingTest, SlowFramesAreNotMadeUpAndTheRateFalls) {
   RunFrames(61, 25);  // every frame late
   EXPECT_FLOAT_EQ(FrameTiming.framesPerSecond, 40.0f);  // 60 frames in 1500 ms
   EXPECT_EQ(GetMilliseconds(), 61 * 25);
+}
+
+TEST_F(FrameTimingTest, PacingAndRateRunOnAcrossTheClockWrap) {
+  AdvanceVirtualClockForTesting((int64_t{1} << 31) - 500);  // the 32-bit clock wraps in 500 ms
+  const auto starts = RunFrames(181, 2);
+  // The same schedule as from zero, only shifted: no frame waits for days.
+  for (int i = 0; i < 180; ++i) EXPECT_EQ(starts[i] - starts[0], (i / 60) * 1000 + (i % 60) * 1000 / 60) << i;
+  EXPECT_EQ(starts[180] - starts[0], 3000);
+  EXPECT_FLOAT_EQ(FrameTiming.framesPerSecond, 60.0f);
 }
 
 TEST_F(FrameTimingTest, MeasurementWindow) {
