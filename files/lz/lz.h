@@ -21,7 +21,8 @@ inline constexpr uint32_t kLzMaxDistance = 1u << 24;
 uint32_t DecompressLz(const void* stream, void* dest);
 
 // DecodedSize from the header of a stream of srcSize bytes; -1 when the header is damaged
-// (fewer than 9 bytes, EncodedSize below 9 or larger than srcSize).
+// (fewer than 9 bytes, EncodedSize below 9 or larger than srcSize, or a DecodedSize larger than
+// EncodedSize bytes of tokens can produce, so a caller may allocate what it returns).
 int64_t QueryLzDecodedSize(const void* src, size_t srcSize);
 
 // The bounded decoder every caller in this project uses: decodes the stream held in

@@ -174,7 +174,11 @@ int64_t QueryLzDecodedSize(const void* src, size_t srcSize) {
   const uint8_t* p = static_cast<const uint8_t*>(src);
   uint32_t encoded = Load32(p + 4);
   if (encoded < kLzHeaderSize || encoded > srcSize) return -1;
-  return Load32(p);
+  // The most any token gives is a longest match from three bytes; a header that claims more than
+  // its tokens can make is damaged, and its size must not be trusted for an allocation.
+  const uint64_t decoded = Load32(p);
+  if (decoded > (uint64_t{encoded} - kLzHeaderSize + 2) / 3 * kLzMaxMatch) return -1;
+  return static_cast<int64_t>(decoded);
 }
 
 int64_t DecompressLzBounded(const void* src, size_t srcSize, void* dst, size_t dstCapacity) {

@@ -1439,11 +1439,7 @@ KitHandle Mv1Reader::Run() {
   // 2. container
   if (!file || size < 4 || std::memcmp(file, kMv1Signature, 4) != 0) return -1;
   int64_t decoded = QueryLzDecodedSize(file + 4, size - 4);
-  if (decoded < 0) return -1;
-  // No stream expands more than about 2,731 times; a larger claim is damage.
-  if (static_cast<uint64_t>(decoded) > kMaxImageBytes ||
-      static_cast<uint64_t>(decoded) > (size - 4) * 2732ull + 64)
-    return -1;
+  if (decoded < 0 || static_cast<uint64_t>(decoded) > kMaxImageBytes) return -1;
   try {
     buffer_.resize(static_cast<size_t>(decoded) + 4);
   } catch (const std::bad_alloc&) {

@@ -147,6 +147,32 @@ TEST(LzDecode, NullDestinationIsASizeQuery) {
   EXPECT_EQ(DecompressLz(stream.data(), nullptr), 12345u);
 }
 
+// A caller allocates what the header claims, so a claim no tokens can make is refused up front:
+// three token bytes give at most one longest match.
+TEST(LzDecode, AClaimBeyondWhatTheTokensCanMakeIsRefused) {
+  struct Case {
+    uint32_t decodedSize;
+    size_t tokenBytes;
+    int64_t expected;
+  } cases[] = {
+      {0, 0, 0},
+      {1, 0, -1},
+      {kLzMaxMatch, 3, kLzMaxMatch},
+      {kLzMaxMatch + 1, 3, -1},
+      {2 * kLzMaxMatch, 4, 2 * kLzMaxMatch},
+      {1000, 1000, 1000},
+      {0xFFFFFFFEu, 1000, -1},
+  };
+  for (const Case& c : cases) {
+    Bytes stream = Stream(c.decodedSize, 0xFF, Bytes(c.tokenBytes, 0x41));
+    EXPECT_EQ(QueryLzDecodedSize(stream.data(), stream.size()), c.expected) << c.decodedSize << " from " << c.tokenBytes;
+    Bytes out(16);
+    if (c.expected < 0) {
+      EXPECT_EQ(DecompressLzBounded(stream.data(), stream.size(), out.data(), out.size()), -1);
+    }
+  }
+}
+
 TEST(LzDecode, DamagedStreamsAreRefused) {
   struct Case {
     const char* name;
