@@ -163,6 +163,9 @@ int ReadArchiveHeaderBlockFromSource(ArchiveState* state, ArchiveReadSource* sou
 // (a short read of a truncated archive is an error).
 int ReadArchiveStoredBytes(ArchiveState* state, const ArchiveEntryInfo& entry, uint64_t position, void* dest,
                            uint64_t n);
+// 0 when a file's DataSize can be trusted for an allocation: stored bytes always (the open
+// checked them), an LZ stream when its header decodes to exactly DataSize. -1 for damage.
+int CheckArchiveFileSize(ArchiveState* state, const ArchiveEntryInfo& entry);
 // The whole decoded data of a file (DataSize bytes into dest of destSize bytes): stored bytes
 // are copied, an LZ stream is unscrambled and decoded, and must decode to exactly DataSize.
 int LoadArchiveFileData(ArchiveState* state, const ArchiveEntryInfo& entry, void* dest, uint64_t destSize);

@@ -33,6 +33,15 @@ int ReadArchiveStoredBytes(ArchiveState* state, const ArchiveEntryInfo& e, uint6
   return ReadStoredRange(state, e, position, dest, n);
 }
 
+int CheckArchiveFileSize(ArchiveState* state, const ArchiveEntryInfo& e) {
+  if (state == nullptr || e.isDirectory) return -1;
+  if (!e.compressed) return 0;  // the open checked that the stored bytes lie in the file
+  uint8_t header[kLzHeaderSize];
+  if (e.CompressedSize < sizeof header || ReadStoredRange(state, e, 0, header, sizeof header) != 0) return -1;
+  const int64_t decoded = QueryLzDecodedSize(header, e.CompressedSize);
+  return decoded >= 0 && static_cast<uint64_t>(decoded) == e.DataSize ? 0 : -1;
+}
+
 int LoadArchiveFileData(ArchiveState* state, const ArchiveEntryInfo& e, void* dest, uint64_t destSize) {
   if (state == nullptr || e.isDirectory || destSize < e.DataSize) return -1;
   if (!e.compressed) return ReadStoredRange(state, e, 0, dest, e.DataSize);

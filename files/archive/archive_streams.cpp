@@ -414,6 +414,7 @@ int OpenFileInArchive(ArchiveFileState* file, ArchiveState* archive, const void*
   if (raw == nullptr) return -1;
   file->entry = ReadArchiveEntry(archive, raw);
   if (file->entry.compressed) {
+    if (CheckArchiveFileSize(archive, file->entry) != 0) return -1;
     uint64_t size = file->entry.DataSize;
     file->decoded = static_cast<uint8_t*>(AllocateKitMemory(size ? size : 1, __FILE__, __LINE__));
     if (file->decoded == nullptr) return -1;

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "archive_test_util.h"
+#include "files/archive/archive_streams.h"
 #include "game_config.h"
 
 namespace {
@@ -457,6 +458,42 @@ TEST(ArchiveDamage, EachFailureSaysWhy) {
   ArchiveState missing;
   EXPECT_EQ(OpenArchiveFromFile(&missing, KitPathOf(tmp.path / "missing.bin").c_str(), nullptr), -1);
   EXPECT_EQ(missing.openFailure, ArchiveOpenFailure::CannotOpen);
+}
+
+// The open checks where a compressed file's bytes lie but cannot check its DataSize, which a
+// reader allocates: a damaged one must be caught against the LZ stream before that.
+TEST(ArchiveDamage, ACompressedFilesSizeIsCheckedBeforeItIsTrusted) {
+  ArchiveWriter w;
+  w.AddFile("A\\one.txt", Text(3000, 1));
+  w.AddFile("two.bin", Noise(300, 2));
+  TempFolder tmp("size");
+  for (int version = 2; version <= 6; ++version) {
+    ArchiveWriteOptions o;
+    o.version = version;
+    Bytes good;
+    ArchiveLayout layout;
+    ASSERT_TRUE(w.Write(o, &good, nullptr, &layout));
+    const ArchiveFieldPlace* size = nullptr;
+    for (const ArchiveFieldPlace& f : layout.fields)
+      if (f.isCompressedFile && f.name.ends_with(".DataSize")) size = &f;
+    ASSERT_NE(size, nullptr) << version;
+    for (uint64_t value : {uint64_t{3000}, uint64_t{0xFFFFFFFE}, uint64_t{3001}, uint64_t{2999}, uint64_t{0}}) {
+      SCOPED_TRACE("version " + std::to_string(version) + " DataSize " + std::to_string(value));
+      Bytes image = good;
+      PatchArchiveValue(&image, layout, *size, value);
+      const std::u16string path = KitPathOf(tmp.Write("sized.bin", image));
+      ArchiveState state;
+      ASSERT_EQ(OpenArchiveFromFile(&state, path.c_str(), GAME_ARCHIVE_KEY_UTF8), 0);
+      const int expected = value == 3000 ? 0 : -1;
+      EXPECT_EQ(CheckArchiveFileSize(&state, ReadArchiveEntry(&state, Find(&state, "A\\one.txt"))), expected);
+      EXPECT_EQ(CheckArchiveFileSize(&state, ReadArchiveEntry(&state, Find(&state, "two.bin"))), 0);  // stored
+      ArchiveFileState file;
+      const Bytes inner = ToArchivePath(state, "A\\one.txt");
+      EXPECT_EQ(OpenFileInArchive(&file, &state, inner.data(), 0), expected);
+      if (expected == 0) CloseFileInArchive(&file);
+      CloseArchive(&state);
+    }
+  }
 }
 
 TEST(ArchiveKeyString, SetArchiveKeyConvertsToCodePage932) {

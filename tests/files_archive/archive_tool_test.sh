@@ -5,6 +5,7 @@
 set -euo pipefail
 tool="$1"
 big_mb="${2:-20}"
+limit_memory="${3:-1}"  # 0 under the sanitizers, which reserve more address space than any limit
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 src="$work/src"
@@ -53,6 +54,31 @@ done
 [ ! -e "$work/bad.bin" ] || { echo "a refused pack wrote an archive"; exit 1; }
 refuse "is a folder, not an archive" list "$src"
 refuse "no such file" list "$work/missing.bin"
+# A compressed file whose DataSize is damaged to near 4 GiB opens (only its stored size is checked
+# against the file), but is reported as damaged before anything of that size is allocated.
+mkdir -p "$work/one"
+head -c 1000 < <(yes "kart course line") > "$work/one/a.txt"
+"$tool" pack "$work/one" "$work/sized.bin" --version 3
+grep -qP '^a\.txt\t1000\tcompressed' <("$tool" list "$work/sized.bin")
+# The entry's DataSize is at offset 80; scrambling is an XOR, so XOR-ing the stored bytes turns
+# 1000 into 0xFFFFFFFE.
+stored=$(od -An -tu4 -j 80 -N 4 "$work/sized.bin" | tr -d ' ')
+damaged=$((stored ^ (1000 ^ 0xFFFFFFFE)))
+printf "$(printf '\\x%02x' $((damaged & 255)) $(((damaged >> 8) & 255)) $(((damaged >> 16) & 255)) \
+          $(((damaged >> 24) & 255)))" | dd of="$work/sized.bin" bs=1 seek=80 conv=notrunc status=none
+grep -qP '^a\.txt\t4294967294\t' <("$tool" list "$work/sized.bin")
+for command in verify extract; do
+  args=("$command" "$work/sized.bin")
+  [ "$command" = extract ] && args+=("$work/sized-out")
+  status=0
+  (
+    [ "$limit_memory" = 0 ] || ulimit -v 1000000
+    exec "$tool" "${args[@]}"
+  ) > /dev/null 2> "$work/err.txt" || status=$?
+  [ "$status" = 1 ] || { echo "$command of a damaged size ended with $status: $(cat "$work/err.txt")"; exit 1; }
+  [ "$(wc -l < "$work/err.txt")" = 1 ] && grep -q "damaged data: .*a\.txt" "$work/err.txt" ||
+    { echo "$command of a damaged size said: $(cat "$work/err.txt")"; exit 1; }
+done
 # cat: one path read the way the game reads it, from a folder holding "Data.bin".
 game="$work/Game Folder/MixedCase"
 mkdir -p "$game" "$work/small/X"

@@ -24,9 +24,12 @@ void WalkAndDecode(ArchiveState* s) {
       (void)ArchiveStoredName(name)[4 * name->WordCount - 1];
       if (e.isDirectory) {
         pending.push_back(s->directoryTable + e.DataAddress);
-      } else if (e.DataSize <= (1u << 24)) {
-        std::vector<uint8_t> out(e.DataSize);
-        LoadArchiveFileData(s, e, out.data(), out.size());
+      } else {
+        CheckArchiveFileSize(s, e);
+        if (e.DataSize <= (1u << 24)) {
+          std::vector<uint8_t> out(e.DataSize);
+          LoadArchiveFileData(s, e, out.data(), out.size());
+        }
       }
     }
   }

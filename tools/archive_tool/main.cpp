@@ -187,6 +187,14 @@ int List(const std::vector<std::string>& args) {
   return 0;
 }
 
+// A file's decoded bytes. Its size is checked against what the archive holds before anything is
+// allocated, so a damaged size is reported as damage, not met as an allocation of gigabytes.
+bool LoadFile(ArchiveState* s, const ArchiveEntryInfo& e, std::vector<uint8_t>* bytes) {
+  if (CheckArchiveFileSize(s, e) != 0) return false;
+  bytes->resize(e.DataSize);
+  return LoadArchiveFileData(s, e, bytes->data(), bytes->size()) == 0;
+}
+
 // A name from an archive is used as one folder or file name only: no "..", ".", separators,
 // NUL or empty names.
 bool SafeComponent(const std::string& name) {
@@ -224,8 +232,8 @@ int Extract(const std::vector<std::string>& args) {
     }
     const fs::path target = folder / fs::u8path(name);
     if (e.isDirectory) return makeFolder(target);
-    std::vector<uint8_t> bytes(e.DataSize);
-    if (LoadArchiveFileData(&a.state, e, bytes.data(), bytes.size()) != 0) {
+    std::vector<uint8_t> bytes;
+    if (!LoadFile(&a.state, e, &bytes)) {
       failure = "damaged data: " + target.string();
       return false;
     }
@@ -254,8 +262,8 @@ int Verify(const std::vector<std::string>& args) {
       return false;
     }
     if (e.isDirectory) return true;
-    std::vector<uint8_t> bytes(e.DataSize);
-    if (LoadArchiveFileData(&a.state, e, bytes.data(), bytes.size()) != 0) {
+    std::vector<uint8_t> bytes;
+    if (!LoadFile(&a.state, e, &bytes)) {
       failure = "damaged data: " + path;
       return false;
     }
@@ -269,24 +277,6 @@ int Verify(const std::vector<std::string>& args) {
   return 0;
 }
 
-int Cat(const std::vector<std::string>& args);
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc < 2) return Usage();
-  InitializeCharacterCodes();
-  std::string command = argv[1];
-  std::vector<std::string> args(argv + 2, argv + argc);
-  if (command == "pack") return Pack(args);
-  if (command == "list") return List(args);
-  if (command == "extract") return Extract(args);
-  if (command == "verify") return Verify(args);
-  if (command == "cat") return Cat(args);
-  return Usage();
-}
-
-namespace {
 // Reads one path as the game does: through the kit's stream table with the archive layer in it,
 // from the current folder, with the game's archive extension and key.
 int Cat(const std::vector<std::string>& args) {
@@ -309,4 +299,27 @@ int Cat(const std::vector<std::string>& args) {
   CloseStream(s);
   return std::fflush(stdout) == 0 ? 0 : Fail("cannot write to standard output");
 }
+
+int Run(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  InitializeCharacterCodes();
+  std::string command = argv[1];
+  std::vector<std::string> args(argv + 2, argv + argc);
+  if (command == "pack") return Pack(args);
+  if (command == "list") return List(args);
+  if (command == "extract") return Extract(args);
+  if (command == "verify") return Verify(args);
+  if (command == "cat") return Cat(args);
+  return Usage();
+}
+
 }  // namespace
+
+int main(int argc, char** argv) {
+  // Sizes are checked before allocating; this is the last guard, so the tool never aborts.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return Fail("out of memory");
+  }
+}
