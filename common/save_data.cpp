@@ -103,6 +103,19 @@ void SyncFolder(const std::string& target) {
   close(fd);
 }
 
+// A save killed between creating its temporary file and renaming it leaves that file beside the
+// save; the save itself was never touched. Only one copy of the game runs in a folder, so nothing
+// is writing it now. Anything there that is not a plain file is not ours and stays.
+void RemoveLeftoverTemporaryFile() {
+  const std::string target = SaveTarget();
+  if (target.empty()) return;
+  const std::string temp = target + ".tmp";
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(temp, error))) return;
+  if (Ops->remove(temp.c_str()) == 0)
+    std::fprintf(stderr, "save.dat: removed %s, left by a save that was cut short\n", temp.c_str());
+}
+
 }  // namespace
 
 const SaveFileOps& DefaultSaveFileOps() { return DefaultOps; }
@@ -140,6 +153,7 @@ void SerializeSaveData(const SaveDataRecord& r, uint8_t out[SaveFileSize]) {
 }
 
 SaveLoadResult LoadOrCreateSaveData() {
+  RemoveLeftoverTemporaryFile();
   FILE* file = Ops->open(SavePath, "rb+");
   if (!file) {
     // Missing, or there but not writable: the defaults (an existing file is never replaced).

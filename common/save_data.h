@@ -34,6 +34,7 @@ void FillDefaultSaveData(SaveDataRecord* record);
 
 // Inner steps of AccessSaveData, for tests.
 enum class SaveLoadResult { Loaded, Created, CreatedUnsaved, BadMagic, BadVersion };
+// Removes the temporary file of a save that was cut short, then reads or creates the file.
 SaveLoadResult LoadOrCreateSaveData();
 // True when "save.dat" now holds the record: written to a temporary file beside it, synced and
 // renamed over it; a "save.dat" that is a symbolic link is written through to the file it leads

@@ -296,6 +296,46 @@ TEST_F(SaveFileTest, LinkedSaveFileIsWrittenThroughToItsTarget) {
   EXPECT_EQ(fs::read_symlink("save.dat"), "loop");
 }
 
+// A save killed before its rename leaves its temporary file; the next start removes it and
+// reads the save as it was.
+TEST_F(SaveFileTest, TheTemporaryFileOfACutShortSaveIsRemovedAtTheNextStart) {
+  fs::create_directories("slot");
+  SaveDataRecord kept = Defaults();
+  kept.money = 4321;
+  const Bytes torn(SaveFileSize / 2, 0x5A);
+  struct Case {
+    const char* name;
+    fs::path save;       // where the save's bytes are ("" for no save yet)
+    fs::path temporary;  // what the cut-short save left
+    bool linked;         // save.dat a link to slot/progress.bin
+  };
+  const Case cases[] = {
+      {"beside the save", "save.dat", "save.dat.tmp", false},
+      {"no save yet", "", "save.dat.tmp", false},
+      {"beside a linked save's file", "slot/progress.bin", "slot/progress.bin.tmp", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.linked) fs::create_symlink("slot/progress.bin", "save.dat");
+    if (!c.save.empty()) WriteFileBytes(c.save.c_str(), Image(kept));
+    WriteFileBytes(c.temporary.c_str(), torn);
+    SaveData = SaveDataRecord{};
+    EXPECT_EQ(LoadOrCreateSaveData(), c.save.empty() ? SaveLoadResult::Created : SaveLoadResult::Loaded);
+    EXPECT_FALSE(fs::exists(c.temporary));
+    EXPECT_EQ(SaveData.money, c.save.empty() ? 0 : 4321);
+    EXPECT_EQ(ReadFileBytes(c.linked ? "slot/progress.bin" : "save.dat"), Image(SaveData));
+    EXPECT_EQ(fs::is_symlink("save.dat"), c.linked);
+    fs::remove("save.dat");
+    fs::remove("slot/progress.bin");
+  }
+  // Something there by that name that is not a plain file was not made by a save: it stays.
+  fs::create_directories("save.dat.tmp");
+  WriteFileBytes("save.dat", Image(kept));
+  EXPECT_EQ(LoadOrCreateSaveData(), SaveLoadResult::Loaded);
+  EXPECT_TRUE(fs::is_directory("save.dat.tmp"));
+  EXPECT_EQ(Boxes(), 0u);
+}
+
 TEST_F(SaveFileTest, FileThatCannotBeOpenedForWritingGetsDefaultsAndKeepsItsBytes) {
   SaveDataRecord r = Defaults();
   r.money = 99999;
