@@ -1,7 +1,8 @@
 #pragma once
 // The kit's file access: plain read-only files and finds, the current directory, and the
-// table of stream functions through which every kit file read goes (subsystem 1 plugs its
-// archive layer in there). Paths are UTF-16; "\" and "/" both separate components.
+// table of stream functions through which every kit file read goes (the game's file formats
+// library plugs its archive layer in there). Paths are UTF-16; "\" and "/" both separate
+// components.
 //
 // The working directory is shown behind a pseudo-drive ("Z:\home\me\game" for
 // /home/me/game), so drive-letter path logic works unchanged; below the working directory the

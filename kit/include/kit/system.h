@@ -1,5 +1,6 @@
 #pragma once
-// Window, device set-up, frame, time, log, process exit and the hooks subsystem 1 plugs in.
+// Window, device set-up, frame, time, log, process exit, and the hooks the game's file formats
+// library plugs in.
 #include <cstdint>
 #include "kit/types.h"
 
@@ -54,6 +55,6 @@ void WriteKitLogUtf16(const char16_t* text);
 // Stops the kit's threads, then ends the process with the code.
 [[noreturn]] void ExitProgram(int code);
 
-// --- Hooks subsystem 1 registers, so the kit never includes it ---
+// --- Hooks the game's file formats library registers, so the kit never includes it ---
 using ArchiveLayerHook = int (*)();
 void RegisterArchiveLayerHooks(ArchiveLayerHook start, ArchiveLayerHook end);

@@ -1,5 +1,5 @@
 #pragma once
-// Locks shared by the kit and subsystem 1.
+// Locks shared by the kit and the archive layer.
 
 // A recursive lock: its owner may enter it again; it is free once left as often as entered.
 struct KitCriticalSection {
