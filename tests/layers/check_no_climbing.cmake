@@ -1,0 +1,27 @@
+# cmake -DTOP=dir -DFOLDERS=a|b|... -P
+# The include roots hold links into the source tree, and ".." after a link follows the real
+# folder, so "race/../shell/startup.h" (or a relative "../shell/startup.h") would reach a layer
+# the roots hide. No #include in the game's folders may name ".." or an absolute path.
+cmake_minimum_required(VERSION 3.25)
+string(REPLACE "|" ";" folders "${FOLDERS}")
+set(found "")
+foreach(folder ${folders})
+  if(NOT IS_DIRECTORY ${TOP}/${folder})
+    message(FATAL_ERROR "no folder ${TOP}/${folder}")
+  endif()
+  file(GLOB_RECURSE files ${TOP}/${folder}/*.h ${TOP}/${folder}/*.hpp ${TOP}/${folder}/*.cpp ${TOP}/${folder}/*.inc)
+  foreach(path ${files})
+    file(STRINGS ${path} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    foreach(line ${includes})
+      string(REGEX MATCH "[<\"]([^>\"]*)[>\"]" _ "${line}")
+      set(name "${CMAKE_MATCH_1}")
+      if(name MATCHES "(^|/)\\.\\.(/|$)" OR name MATCHES "^/")
+        file(RELATIVE_PATH where ${TOP} ${path})
+        string(APPEND found "  ${where}: ${line}\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(found)
+  message(FATAL_ERROR "includes that climb out of their include roots:\n${found}")
+endif()
