@@ -311,10 +311,17 @@ struct PictureScene {
   bool overlay;  // the race overlay and the mini-map over the picture
 };
 
-// A pixel differs when one channel moves by more than kChannelTolerance out of 255: that absorbs
-// rounding in the shading and filtering of the software renderer, never a change of colour
-// or of lighting. A few such pixels may differ along edges (shadow borders, the rasterised
-// rim of a shape); more than kDifferingShare of the picture is a different picture.
+// A pixel differs when one channel moves by more than kChannelTolerance out of 255, which absorbs
+// rounding in the shading and filtering of the software renderer; a scene fails when more than
+// kDifferingShare of its pixels (460 of 640x360) differ, so edges may move a little (shadow
+// borders, the rasterised rim of a shape).
+// What it catches: anything missing, added, moved or drawn in the wrong pass over more than
+// those 460 pixels (a mesh culled or not drawn, a wrong texture, blend or depth state, shadows
+// lost or misplaced, a light off or aimed elsewhere), and changes of colour or lighting that move
+// channels by more than about 5 % of full scale over that much of the picture.
+// What it misses: changes smaller than that spread over the picture (the global ambient term
+// moved by 10 % passes, by 20 % fails), and any change confined to fewer than 460 pixels, such
+// as a distant kart or a small item alone.
 constexpr int kChannelTolerance = 12;
 constexpr double kDifferingShare = 0.002;
 
