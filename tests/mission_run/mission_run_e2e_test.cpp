@@ -27,6 +27,7 @@
 #include "race/race_records.h"
 #include "screens/mission_run_mission_select.h"
 #include "shell/settings_dialog.h"
+#include "tests/support/sample_data.h"
 
 namespace fs = std::filesystem;
 
@@ -239,7 +240,7 @@ intptr_t RunSettingsDialog(DialogWindow* dialog) {
 }
 
 TEST(MissionRunPlayed, LevelOneAvoidTheTopsThenCollectTheDiamondsAsPromised) {
-  if (!fs::exists(MISSION_RUN_E2E_DATA_BIN)) GTEST_SKIP() << "no sample data: build the sample_data target";
+  if (!test_support::HaveSampleData(MISSION_RUN_E2E_DATA_BIN)) return;
   const fs::path folder = fs::path(MISSION_RUN_E2E_RUN_ROOT) / "LevelOne";
   game_run::MakeFreshFolder(folder);
   game_run::CopyDataBin(MISSION_RUN_E2E_DATA_BIN, folder);

@@ -22,6 +22,7 @@
 #include "race/race_state.h"
 #include "screens/front_end.h"
 #include "shell/startup.h"
+#include "tests/support/sample_data.h"
 
 namespace fs = std::filesystem;
 
@@ -137,7 +138,7 @@ class ScreensRunTest : public ::testing::Test {
 };
 
 #define REQUIRE_SAMPLE_DATA() \
-  if (!fs::exists(SCREENS_E2E_DATA_BIN)) GTEST_SKIP() << "no sample data: build the sample_data target"
+  if (!test_support::HaveSampleData(SCREENS_E2E_DATA_BIN)) return
 
 constexpr int Key(KeyCode k) { return static_cast<int>(k); }
 

@@ -31,6 +31,7 @@
 #include "screens/staff_credits.h"
 #include "shell/settings_dialog.h"
 #include "shell/startup.h"
+#include "tests/support/sample_data.h"
 
 namespace fs = std::filesystem;
 
@@ -172,7 +173,7 @@ class ScreensMoreRunTest : public ::testing::Test {
 };
 
 #define REQUIRE_SAMPLE_DATA() \
-  if (!fs::exists(SCREENS_MORE_E2E_DATA_BIN)) GTEST_SKIP() << "no sample data: build the sample_data target"
+  if (!test_support::HaveSampleData(SCREENS_MORE_E2E_DATA_BIN)) return
 
 constexpr int Key(KeyCode k) { return static_cast<int>(k); }
 
