@@ -39,11 +39,20 @@ int RunGame(const GameSeams& seams) {
   return WinMain(nullptr, nullptr, nullptr, 1);
 }
 
-intptr_t StartFromSettingsDialog(DialogWindow* dialog, bool small, bool antiAliasing) {
-  SetDialogComboSelection(GetDlgItem(dialog, SettingsResolutionList), small ? 0 : 1);
-  if (antiAliasing) ToggleDialogCheck(GetDlgItem(dialog, SettingsAntiAliasingCheck));
+intptr_t StartFromSettingsDialog(DialogWindow* dialog, const SettingsChoices& choices) {
+  if (choices.highSpec) SendDialogCommand(dialog, SettingsHighSpecButton);
+  if (choices.showFrameRate) ToggleDialogCheck(GetDlgItem(dialog, SettingsShowFrameRateCheck));
+  SetDialogComboSelection(GetDlgItem(dialog, SettingsResolutionList), choices.small ? 0 : 1);
+  if (choices.antiAliasing) ToggleDialogCheck(GetDlgItem(dialog, SettingsAntiAliasingCheck));
   SendDialogCommand(dialog, SettingsStartButton);
   return dialog->result;
+}
+
+intptr_t StartFromSettingsDialog(DialogWindow* dialog, bool small, bool antiAliasing) {
+  SettingsChoices choices;
+  choices.small = small;
+  choices.antiAliasing = antiAliasing;
+  return StartFromSettingsDialog(dialog, choices);
 }
 
 bool StepIsDue(SceneId scene, int wait, int* idle, bool anyFade) {
@@ -188,6 +197,7 @@ std::string RunFacts::Scenes() const {
 
 RunFacts ReadRunFacts(const fs::path& folder, const ChildEnd& end) {
   RunFacts run;
+  run.timedOut = end.timedOut;
   run.exitCode = end.ExitCode();
   run.errors = ReadText(folder / "stderr.txt");
   run.facts = ReadNumberFacts(folder / "facts.txt");

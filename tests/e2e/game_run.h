@@ -36,8 +36,17 @@ struct GameSeams {
 // Sets the seams and runs the game's entry function; returns its exit code.
 int RunGame(const GameSeams& seams);
 
-// The settings dialog as most runs fill it in: 640x360 (small) or 1280x720, 4x anti-aliasing
-// turned on if asked, then Start. Returns the dialog's result.
+// What a run chooses in the settings dialog; the rest keeps the dialog's defaults.
+struct SettingsChoices {
+  bool small = false;          // 640x360, else 1280x720
+  bool antiAliasing = false;   // 4x anti-aliasing turned on
+  bool highSpec = false;       // the high-spec preset, pressed first (it turns anti-aliasing on)
+  bool showFrameRate = false;  // the frame-rate check turned on
+};
+
+// Fills in the settings dialog with the choices, then presses Start. Returns the dialog's result.
+intptr_t StartFromSettingsDialog(DialogWindow* dialog, const SettingsChoices& choices);
+// The same as most runs fill it in: 640x360 (small) or 1280x720, anti-aliasing if asked.
 intptr_t StartFromSettingsDialog(DialogWindow* dialog, bool small, bool antiAliasing = false);
 
 // True in the frame in which `scene` has been current for `wait` frames in a row with no fade
@@ -82,6 +91,7 @@ std::map<std::string, long long> ReadNumberFacts(const std::filesystem::path& pa
 
 // What a run left: the exit code, the standard error and the whole-number facts.
 struct RunFacts {
+  bool timedOut = false;  // the child was killed after the time limit
   int exitCode = -1000;
   std::string errors;
   std::map<std::string, long long> facts;

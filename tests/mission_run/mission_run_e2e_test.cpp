@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -18,48 +17,34 @@
 
 #include "common/race_choices.h"
 #include "common/scene_control.h"
-#include "dialog_model.h"
-#include "game_run.h"
-#include "kit/system.h"
 #include "kit/testing.h"
 #include "race/course_loading.h"
 #include "race/items.h"
 #include "race/race_records.h"
+#include "scenario.h"
 #include "screens/mission_run_mission_select.h"
-#include "shell/settings_dialog.h"
+#include "tests/support/sample_data.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-int K(KeyCode k) { return static_cast<int>(k); }
-
-// A key pressed once the scene has shown for a few frames with no fade running.
-struct Step {
-  SceneId scene;
-  KeyCode key;
-};
+using game_run::Key;
+using game_run::Step;
 
 // Title, Mission Run, level 1, then `downs` presses on the mission select before Enter, figure 1.
 std::vector<Step> ToMission(int downs) {
-  std::vector<Step> s = {{SceneId::Title, KeyCode::Enter},
-                         {SceneId::Title, KeyCode::Down},
-                         {SceneId::Title, KeyCode::Down},
-                         {SceneId::Title, KeyCode::Down},
-                         {SceneId::Title, KeyCode::Enter},
-                         {SceneId::MissionRunLevelSelect, KeyCode::Enter}};
-  for (int i = 0; i < downs; ++i) s.push_back({SceneId::MissionRunMissionSelect, KeyCode::Down});
-  s.push_back({SceneId::MissionRunMissionSelect, KeyCode::Enter});
-  s.push_back({SceneId::FigureSelect, KeyCode::Enter});
+  std::vector<Step> s;
+  game_run::AddTitleEntry(&s, 3);
+  s.push_back({SceneId::MissionRunLevelSelect, Key(KeyCode::Enter)});
+  game_run::AddPresses(&s, SceneId::MissionRunMissionSelect, KeyCode::Down, downs);
+  s.push_back({SceneId::MissionRunMissionSelect, Key(KeyCode::Enter)});
+  s.push_back({SceneId::FigureSelect, Key(KeyCode::Enter)});
   return s;
 }
 
 // --- The child's side ---
 
-std::vector<Step> gSteps;
-size_t gStep = 0;
-int gIdle = 0;
-FILE* gFacts = nullptr;
 int gRaces = 0;
 bool gInRace = false;
 int gRaceFrame = 0, gSettled = 0, gRouteTarget = 0;
@@ -71,8 +56,7 @@ void Shot(const std::string& name) {
 }
 
 void Fact(const std::string& key, long long value) {
-  std::fprintf(gFacts, "race%d.%s %lld\n", gRaces, key.c_str(), value);
-  std::fflush(gFacts);
+  game_run::WriteFact("race" + std::to_string(gRaces) + "." + key, value);
 }
 
 float Heading(Vector3 from, Vector3 to) { return std::atan2(to.x - from.x, to.z - from.z); }
@@ -82,9 +66,9 @@ void SteerTo(float want, uint8_t keys[256]) {
   double diff = want - KartTable.rotation[0].y;
   while (diff > M_PI) diff -= 2 * M_PI;
   while (diff < -M_PI) diff += 2 * M_PI;
-  keys[K(KeyCode::Z)] = 1;
-  if (diff < -0.06) keys[K(KeyCode::Left)] = 1;
-  if (diff > 0.06) keys[K(KeyCode::Right)] = 1;
+  keys[Key(KeyCode::Z)] = 1;
+  if (diff < -0.06) keys[Key(KeyCode::Left)] = 1;
+  if (diff > 0.06) keys[Key(KeyCode::Right)] = 1;
 }
 
 // The next route point more than 60 away.
@@ -129,7 +113,7 @@ void AvoidTops(uint8_t keys[256]) {
       return;
     }
   }
-  keys[K(KeyCode::X)] = 1;  // nothing clear: let them pass
+  keys[Key(KeyCode::X)] = 1;  // nothing clear: let them pass
 }
 
 // Collect-the-diamonds driving: straight at the first diamond still there (they lie along
@@ -179,73 +163,41 @@ void Race(uint8_t keys[256]) {
     Shot("race" + std::to_string(gRaces) + "_results");
   }
   if (gSettled == 30) {
-    keys[K(KeyCode::Enter)] = 1;
+    keys[Key(KeyCode::Enter)] = 1;
     gInRace = false;
   }
 }
 
-void OnKeySnapshot(int64_t, uint8_t keys[256]) {
-  if (SceneControl.current == SceneId::Race) {
-    Race(keys);
-    return;
-  }
-  gInRace = false;
-  if (gStep >= gSteps.size()) {
-    keys[K(KeyCode::Escape)] = 1;  // the title again: done
-    return;
-  }
-  if (SceneControl.current != gSteps[gStep].scene || SceneControl.fade != FadeState::Idle) {
-    gIdle = 0;
-    return;
-  }
-  if (++gIdle < 6) return;
-  gIdle = 0;
-  keys[K(gSteps[gStep].key)] = 1;
-  ++gStep;
-}
-
-intptr_t RunSettingsDialog(DialogWindow* dialog) {
-  if (gLarge) {
-    SendDialogCommand(dialog, SettingsHighSpecButton);
-    ToggleDialogCheck(GetDlgItem(dialog, SettingsShowFrameRateCheck));
-  }
-  SetDialogComboSelection(GetDlgItem(dialog, SettingsResolutionList), gLarge ? 1 : 0);
-  SendDialogCommand(dialog, SettingsStartButton);
-  return dialog->result;
-}
-
-[[noreturn]] void RunChild() {
-  game_run::CaptureStandardError();
-  gFacts = std::fopen("facts.txt", "w");
-  gSteps = ToMission(1);  // mission 2
-  // After its results: the title's prompt, and on to mission 5 (the cursor stays on mission 2).
-  for (const Step& s : ToMission(3)) gSteps.push_back(s);
-  gSteps.push_back({SceneId::Title, KeyCode::Enter});
+// The game as the player meets it: to mission 2, its race, after its results the title's prompt
+// and on to mission 5 (the cursor stays on mission 2), its race, then Esc on the title.
+game_run::Scenario PlayedMissions() {
+  game_run::Scenario scenario;
+  scenario.steps = ToMission(1);
+  for (const Step& s : ToMission(3)) scenario.steps.push_back(s);
+  scenario.steps.push_back({SceneId::Title, Key(KeyCode::Enter)});
+  scenario.steps.push_back({SceneId::Title, Key(KeyCode::Escape), "", 1});
   const char* shots = std::getenv("MISSION_RUN_SHOTS");
   gShots = shots != nullptr;
   gLarge = gShots && std::string(shots) == "large";
-  game_run::GameSeams seams;
-  seams.headless = !gShots;
-  seams.localHour = 12;
-  seams.seedRandom = true;
-  seams.randomSeed = 7;
-  seams.dialog = &RunSettingsDialog;
-  seams.keys = &OnKeySnapshot;
-  seams.frameLimit = 12000;
-  const int code = game_run::RunGame(seams);
-  std::fprintf(gFacts, "returned %d\nraces %d\n", code, gRaces);
-  std::fclose(gFacts);
-  ExitProgram(code);
+  scenario.headless = !gShots;
+  scenario.settings.small = !gLarge;
+  scenario.settings.highSpec = gLarge;
+  scenario.settings.showFrameRate = gLarge;
+  scenario.frameLimit = 12000;
+  scenario.everyFrame = [](int64_t, uint8_t*) {
+    if (SceneControl.current != SceneId::Race) gInRace = false;
+  };
+  scenario.race = &Race;
+  scenario.ended = [] { game_run::WriteFact("races", gRaces); };
+  return scenario;
 }
 
 TEST(MissionRunPlayed, LevelOneAvoidTheTopsThenCollectTheDiamondsAsPromised) {
-  if (!fs::exists(MISSION_RUN_E2E_DATA_BIN)) GTEST_SKIP() << "no sample data: build the sample_data target";
-  const fs::path folder = fs::path(MISSION_RUN_E2E_RUN_ROOT) / "LevelOne";
-  game_run::MakeFreshFolder(folder);
-  game_run::CopyDataBin(MISSION_RUN_E2E_DATA_BIN, folder);
-  const game_run::ChildEnd end = game_run::RunInChild(folder, [] { RunChild(); }, std::chrono::seconds(900));
-  ASSERT_FALSE(end.timedOut);
-  const game_run::RunFacts run = game_run::ReadRunFacts(folder, end);
+  if (!test_support::HaveSampleData(MISSION_RUN_E2E_DATA_BIN)) return;
+  const game_run::RunFacts run =
+      game_run::PlayScenario(fs::path(MISSION_RUN_E2E_RUN_ROOT) / "LevelOne", MISSION_RUN_E2E_DATA_BIN,
+                             PlayedMissions(), "", std::chrono::seconds(900));
+  ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 0) << run.errors;
   ASSERT_EQ(run.Fact("races"), 2);
 

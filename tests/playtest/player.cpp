@@ -1,16 +1,11 @@
 #include "player.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
 #include "common/display.h"
 #include "common/race_choices.h"
 #include "common/save_data.h"
-#include "dialog_model.h"
-#include "kit/system.h"
 #include "kit/testing.h"
 #include "race/course_loading.h"
 #include "race/race_records.h"
@@ -24,12 +19,6 @@ namespace {
 using game_run::SaveScreenTexts;
 
 // --- The child's side ---
-
-Scenario gScenario;
-size_t gStep = 0;
-int gIdle = 0;
-SceneId gLastScene = SceneId::Title;
-std::string gScenes;
 
 int gRaces = 0;       // races started
 bool gInRace = false;
@@ -47,14 +36,14 @@ void Fact(const std::string& key, long long value) { game_run::WriteFact(key, va
 std::string RaceName() { return "race" + std::to_string(gRaces); }
 void RaceFact(const std::string& what, long long value) { Fact(RaceName() + "." + what, value); }
 
-void StartOfRace() {
+void StartOfRace(const std::function<RacePlan(int race)>& plan) {
   ++gRaces;
   gInRace = true;
   gRaceFrame = 0;
   gSettledFrames = 0;
   gRouteTarget = 0;
   gSawLap2 = false;
-  gPlan = gScenario.plan ? gScenario.plan(gRaces) : RacePlan{};
+  gPlan = plan ? plan(gRaces) : RacePlan{};
   game_run::WriteRaceChoices(RaceName() + ".");
   RaceFact("money", SaveData.money);
 }
@@ -152,72 +141,21 @@ void SaveCredits() {
   gCreditsSaved = true;
 }
 
-void OnKeySnapshot(int64_t call, uint8_t keys[256]) {
+// Races counted and the credits watched in every frame, whatever the steps wait for.
+void WatchFrame(const std::function<RacePlan(int race)>& plan) {
   const SceneId scene = SceneControl.current;
-  if (call == 0 || scene != gLastScene) {
-    gScenes += std::to_string(static_cast<int>(scene)) + ",";
-    Fact("scenes." + gScenes, call);
-    gLastScene = scene;
-    gIdle = 0;
-  }
   if (scene == SceneId::StaffCredits) WatchCredits();
   else SaveCredits();
-  const bool raceStep = gStep < gScenario.steps.size() && gScenario.steps[gStep].scene == SceneId::Race;
   if (scene == SceneId::Race) {
     // A set-up starts the countdown again: the next race of a cup, a restart or a retry.
-    if (!gInRace || RaceState.frame < gLastRaceFrame) StartOfRace();
+    if (!gInRace || RaceState.frame < gLastRaceFrame) StartOfRace(plan);
     gLastRaceFrame = RaceState.frame;
-    if (!raceStep) {
-      Race(keys);
-      return;
-    }
   } else {
     gInRace = false;
   }
-  if (gStep >= gScenario.steps.size()) return;
-  const Step& step = gScenario.steps[gStep];
-  if (!game_run::StepIsDue(step.scene, step.wait, &gIdle)) return;
-  if (!step.screen.empty()) SaveScreenTexts(step.screen);
-  if (step.key != kNoKey) keys[step.key] = 1;
-  Fact("step" + std::to_string(gStep), call);
-  ++gStep;
-}
-
-intptr_t RunSettingsDialog(DialogWindow* dialog) {
-  return game_run::StartFromSettingsDialog(dialog, !gScenario.large);
 }
 
 }  // namespace
-
-[[noreturn]] void RunChild(const Scenario& scenario) {
-  gScenario = scenario;
-  game_run::CaptureStandardError();
-  game_run::GameSeams seams;
-  seams.localHour = 12;
-  seams.seedRandom = true;
-  seams.randomSeed = 5;
-  seams.dialog = &RunSettingsDialog;
-  seams.keys = &OnKeySnapshot;
-  seams.frameLimit = scenario.frameLimit;
-  seams.headless = true;
-  const int code = game_run::RunGame(seams);
-  SaveCredits();
-  Fact("returned", code);
-  Fact("steps", static_cast<long long>(gStep));
-  Fact("races", gRaces);
-  Fact("flips", GetFlipCountForTesting());
-  ExitProgram(code);
-}
-
-void AddPresses(std::vector<Step>* steps, SceneId scene, KeyCode key, int count) {
-  for (int i = 0; i < count; ++i) steps->push_back({scene, Key(key)});
-}
-
-void AddTitleEntry(std::vector<Step>* steps, int entry, bool menuShown) {
-  if (!menuShown) steps->push_back({SceneId::Title, Key(KeyCode::Enter)});
-  AddPresses(steps, SceneId::Title, KeyCode::Down, entry);
-  steps->push_back({SceneId::Title, Key(KeyCode::Enter)});
-}
 
 // --- The test's side ---
 
@@ -250,15 +188,21 @@ const std::vector<std::string>& Played::Screen(const std::string& name) const {
 }
 
 Played Play(const std::string& name, const Scenario& scenario, const std::string& saveFile) {
+  game_run::Scenario run;
+  run.settings.small = !scenario.large;
+  run.randomSeed = 5;
+  run.frameLimit = scenario.frameLimit;
+  run.headless = true;
+  run.steps = scenario.steps;
+  run.everyFrame = [plan = scenario.plan](int64_t, uint8_t*) { WatchFrame(plan); };
+  run.race = &Race;
+  run.ended = [] {
+    SaveCredits();
+    Fact("races", gRaces);
+  };
   const fs::path folder = fs::path(PLAYTEST_RUN_ROOT) / name;
-  game_run::MakeFreshFolder(folder);
-  game_run::CopyDataBin(PLAYTEST_DATA_BIN, folder);
-  if (!saveFile.empty()) std::ofstream(folder / "save.dat", std::ios::binary) << saveFile;
-  const game_run::ChildEnd end =
-      game_run::RunInChild(folder, [&] { RunChild(scenario); }, std::chrono::seconds(900));
-  if (end.timedOut) ADD_FAILURE() << "the game did not end in time";
   Played played;
-  played.run = game_run::ReadRunFacts(folder, end);
+  played.run = game_run::PlayScenario(folder, PLAYTEST_DATA_BIN, run, saveFile, std::chrono::seconds(900));
   played.screens = game_run::ReadScreenTexts(folder);
   played.save.raw = game_run::ReadText(folder / "save.dat");
   return played;

@@ -13,20 +13,16 @@
 #include "common/scene_control.h"
 #include "game_run.h"
 #include "kit/input.h"
+#include "scenario.h"
 
 namespace player {
 
-constexpr int kNoKey = -1;
-constexpr int Key(KeyCode k) { return static_cast<int>(k); }
-
-// Press `key` once `scene` has shown for `wait` frames with no fade running; the texts of the
-// frame before the press are saved under `screen`.
-struct Step {
-  SceneId scene;
-  int key;
-  std::string screen = "";
-  int wait = 6;
-};
+// The shared runner's steps; drawn headless, a step's `screen` keeps the texts of the frame.
+using game_run::AddPresses;
+using game_run::AddTitleEntry;
+using game_run::Key;
+using game_run::kNoKey;
+using game_run::Step;
 
 // What the player does in a race (races are counted from 1 over the whole run).
 struct RacePlan {
@@ -42,17 +38,6 @@ struct Scenario {
   std::vector<Step> steps;
   std::function<RacePlan(int race)> plan;  // none: drive and Enter
 };
-
-// Runs the game with the scenario in the current folder and ends the process with its code.
-// Besides the harness's facts and screens it writes, per race N, "raceN.<fact>" facts and the
-// screens "raceN.countdown" (frame 100 of the countdown), "raceN.lap2" (the first frame of
-// lap 2), "raceN.paused" and "raceN.results"; and "credits", every credit line as it stood
-// in the middle of the screen.
-[[noreturn]] void RunChild(const Scenario& scenario);
-
-// Steps that open title menu entry `entry` from the start prompt (or from a menu on entry 0).
-void AddTitleEntry(std::vector<Step>* steps, int entry, bool menuShown = false);
-void AddPresses(std::vector<Step>* steps, SceneId scene, KeyCode key, int count);
 
 // --- The test's side ---
 
@@ -79,7 +64,11 @@ struct Played {
 };
 
 // Runs the scenario in a fresh folder below runs/ with the sample Data.bin, and with
-// `saveFile` as "save.dat" unless empty.
+// `saveFile` as "save.dat" unless empty, drawn headless. Besides the runner's facts and the
+// steps' screens the run writes, per race N, "raceN.<fact>" facts and the screens
+// "raceN.countdown" (frame 100 of the countdown), "raceN.lap2" (the first frame of lap 2),
+// "raceN.paused" and "raceN.results"; the fact "races"; and the screen "credits", every credit
+// line as it stood in the middle of the screen.
 Played Play(const std::string& name, const Scenario& scenario, const std::string& saveFile = "");
 
 // "mm:ss.hh" of a race time in 100-nanosecond ticks.

@@ -18,6 +18,7 @@
 #include "race/race_records.h"
 #include "shell/settings_dialog.h"
 #include "shell/startup.h"
+#include "tests/support/sample_data.h"
 
 namespace fs = std::filesystem;
 
@@ -59,7 +60,7 @@ void OnKeys(int64_t call, uint8_t keys[256]) {
 }  // namespace
 
 TEST(RaceDemoTest, AttractDemoRaceIsDrawn) {
-  if (!fs::exists(RACE_DRAWING_DATA_BIN)) GTEST_SKIP() << "no sample data";
+  if (!test_support::HaveSampleData(RACE_DRAWING_DATA_BIN)) return;
   const fs::path folder = fs::path(RACE_DRAWING_RUNS) / "attract_demo";
   game_run::MakeFreshFolder(folder);
   game_run::CopyDataBin(RACE_DRAWING_DATA_BIN, folder);

@@ -21,6 +21,7 @@
 #include "race/course_loading.h"
 #include "race/race_records.h"
 #include "shell/startup.h"
+#include "tests/support/sample_data.h"
 
 namespace fs = std::filesystem;
 
@@ -137,7 +138,7 @@ using game_run::ReadText;
 }  // namespace
 
 TEST(DrivingRun, PlayerSteersRoundTheFirstCourseOnTheRoad) {
-  if (!fs::exists(DRIVING_E2E_DATA_BIN)) GTEST_SKIP() << "no sample data: build the sample_data target";
+  if (!test_support::HaveSampleData(DRIVING_E2E_DATA_BIN)) return;
   const fs::path folder = fs::path(DRIVING_E2E_RUN_ROOT) / "PlayerSteersRoundTheFirstCourse";
   game_run::MakeFreshFolder(folder);
   game_run::CopyDataBin(DRIVING_E2E_DATA_BIN, folder);

@@ -24,6 +24,7 @@
 #include "screens/front_end.h"
 #include "screens/staff_credits.h"
 #include "shell/startup.h"
+#include "tests/support/sample_data.h"
 
 namespace fs = std::filesystem;
 
@@ -101,7 +102,7 @@ class RaceFlowGameTest : public ::testing::Test {
 };
 
 #define REQUIRE_SAMPLE_DATA() \
-  if (!fs::exists(RACE_FLOW_E2E_DATA_BIN)) GTEST_SKIP() << "no sample data: build the sample_data target"
+  if (!test_support::HaveSampleData(RACE_FLOW_E2E_DATA_BIN)) return
 
 void Hold(uint8_t keys[256], KeyCode key) { keys[static_cast<int>(key)] = 1; }
 

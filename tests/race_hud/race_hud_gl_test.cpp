@@ -26,6 +26,7 @@
 #include "race/course_package.h"
 #include "race/race_hud.h"
 #include "race/race_records.h"
+#include "tests/support/sample_data.h"
 
 namespace fs = std::filesystem;
 
@@ -89,7 +90,7 @@ int CountNear(const Shot& s, int x1, int y1, int x2, int y2, Rgb colour, int tol
 class RaceHudTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    if (!fs::exists(HUD_DATA_BIN)) GTEST_SKIP() << "no sample data at " HUD_DATA_BIN;
+    if (!test_support::HaveSampleData(HUD_DATA_BIN)) return;
     large_ = GetParam();
     k_ = large_ ? 2 : 1;
     char folder[] = "/tmp/race_hud_gl_XXXXXX";

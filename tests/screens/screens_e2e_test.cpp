@@ -3,143 +3,82 @@
 // up and saving a screenshot of each screen; the test reads back what the child saw.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "common/asset_tables.h"
-#include "common/race_choices.h"
-#include "common/save_data.h"
 #include "common/scene_control.h"
-#include "dialog_model.h"
-#include "game_run.h"
 #include "kit/sound.h"
-#include "kit/system.h"
-#include "kit/testing.h"
-#include "race/race_state.h"
+#include "scenario.h"
 #include "screens/front_end.h"
-#include "shell/startup.h"
+#include "tests/support/sample_data.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kNoKey = -1;
-
-// Press a key once the scene has shown for `wait` frames with no fade running; a shot saves the
-// picture of the frame before the press.
-struct Step {
-  SceneId scene;
-  int key;
-  const char* shot = nullptr;
-  int wait = 6;
-};
-
-struct Scenario {
-  bool small = false;
-  bool antiAliasing = false;
-  int hour = 12;  // local hour the title's picture is chosen by
-  std::vector<Step> steps;
-};
+using game_run::Key;
+using game_run::kNoKey;
+using game_run::Scenario;
+using game_run::Step;
 
 // --- The child's side ---
 
-Scenario gScenario;
-size_t gStep = 0;
-int gIdle = 0;
+size_t gPressed = 0;
 bool gJustPressed = false;
-SceneId gLastScene = SceneId::Title;
-std::string gScenes;
 
 void Fact(const std::string& key, long long value) { game_run::WriteFact(key, value); }
 
-void RecordRaceStart() {
+// The frame after a press: what its update played.
+void AfterPress(int64_t, uint8_t*) {
+  if (!gJustPressed) return;
+  gJustPressed = false;
+  const std::string step = "step" + std::to_string(gPressed);
+  Fact(step + ".cursor1", CheckSoundPlaying(SoundEffectHandle(SoundEffectSlot::Cursor1)));
+  Fact(step + ".cursor2", CheckSoundPlaying(SoundEffectHandle(SoundEffectSlot::Cursor2)));
+}
+
+void RecordRaceStart(SceneId scene) {
+  if (scene != SceneId::Race) return;
   game_run::WriteRaceChoices("race.");
   Fact("race.titleIdleFrames", TitleIdleFrames);
   Fact("race.selectMusic", CheckSoundPlaying(MusicHandle(MusicSlot::SelectScreen)));
   Fact("race.titleMusic", CheckSoundPlaying(MusicHandle(MusicSlot::TitleScreen)));
 }
 
-void OnKeySnapshot(int64_t call, uint8_t keys[256]) {
-  const SceneId scene = SceneControl.current;
-  if (gJustPressed) {
-    gJustPressed = false;
-    // The frame after a press: what its update played.
-    const std::string step = "step" + std::to_string(gStep - 1);
-    Fact(step + ".cursor1", CheckSoundPlaying(SoundEffectHandle(SoundEffectSlot::Cursor1)));
-    Fact(step + ".cursor2", CheckSoundPlaying(SoundEffectHandle(SoundEffectSlot::Cursor2)));
-  }
-  if (call == 0 || scene != gLastScene) {
-    gScenes += std::to_string(static_cast<int>(scene)) + ",";
-    Fact("scenes." + gScenes, call);
-    if (scene == SceneId::Race) RecordRaceStart();
-    gLastScene = scene;
-    gIdle = 0;
-  }
-  if (gStep >= gScenario.steps.size()) return;
-  const Step& step = gScenario.steps[gStep];
-  if (!game_run::StepIsDue(step.scene, step.wait, &gIdle)) return;
-  if (step.shot != nullptr) SaveBackBufferPngForTesting(step.shot);
-  if (step.key != kNoKey) keys[step.key] = 1;
+void RecordStep(size_t index) {
+  gPressed = index;
   gJustPressed = true;
-  Fact("step" + std::to_string(gStep), call);
-  Fact("step" + std::to_string(gStep) + ".selectMusic", CheckSoundPlaying(MusicHandle(MusicSlot::SelectScreen)));
-  Fact("step" + std::to_string(gStep) + ".cursor", MenuCursor);
-  ++gStep;
-}
-
-intptr_t RunSettingsDialog(DialogWindow* dialog) {
-  return game_run::StartFromSettingsDialog(dialog, gScenario.small, gScenario.antiAliasing);
-}
-
-[[noreturn]] void RunChild(const Scenario& scenario) {
-  gScenario = scenario;
-  game_run::CaptureStandardError();
-  game_run::GameSeams seams;
-  seams.localHour = scenario.hour;
-  seams.seedRandom = true;
-  seams.randomSeed = 7;
-  seams.dialog = &RunSettingsDialog;
-  seams.keys = &OnKeySnapshot;
-  seams.frameLimit = 4000;
-  const int code = game_run::RunGame(seams);
-  Fact("returned", code);
-  ExitProgram(code);
+  const std::string step = "step" + std::to_string(index);
+  Fact(step + ".selectMusic", CheckSoundPlaying(MusicHandle(MusicSlot::SelectScreen)));
+  Fact(step + ".cursor", MenuCursor);
 }
 
 // --- The test's side ---
-
-using game_run::ReadText;
 
 using RunResult = game_run::RunFacts;
 
 class ScreensRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!test_support::HaveSampleData(SCREENS_E2E_DATA_BIN)) return;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     folder_ = fs::path(SCREENS_E2E_RUN_ROOT) / info->name();
-    game_run::MakeFreshFolder(folder_);
   }
 
-  RunResult Run(const Scenario& scenario) {
-    game_run::CopyDataBin(SCREENS_E2E_DATA_BIN, folder_);
-    const game_run::ChildEnd end = game_run::RunInChild(folder_, [&] { RunChild(scenario); });
-    if (end.timedOut) ADD_FAILURE() << "the game did not end in time";
-    return {game_run::ReadRunFacts(folder_, end)};
+  // A picture of each step's screen is saved under its name.
+  RunResult Run(Scenario scenario) {
+    scenario.everyFrame = &AfterPress;
+    scenario.sceneEntered = &RecordRaceStart;
+    scenario.stepTaken = &RecordStep;
+    return game_run::PlayScenario(folder_, SCREENS_E2E_DATA_BIN, scenario);
   }
 
   bool Shot(const char* name) const { return fs::exists(folder_ / name); }
 
   fs::path folder_;
 };
-
-#define REQUIRE_SAMPLE_DATA() \
-  if (!fs::exists(SCREENS_E2E_DATA_BIN)) GTEST_SKIP() << "no sample data: build the sample_data target"
-
-constexpr int Key(KeyCode k) { return static_cast<int>(k); }
 
 // Title to a Grand Prix race: City cup, 150cc, figure 1, kart 2.
 std::vector<Step> GrandPrixRoad() {
@@ -186,7 +125,6 @@ void ExpectGrandPrixRace(const RunResult& run) {
 }
 
 TEST_F(ScreensRunTest, GrandPrixFromTheTitleLarge) {
-  REQUIRE_SAMPLE_DATA();
   Scenario scenario;
   scenario.steps = GrandPrixRoad();
   const RunResult run = Run(scenario);
@@ -197,10 +135,9 @@ TEST_F(ScreensRunTest, GrandPrixFromTheTitleLarge) {
 }
 
 TEST_F(ScreensRunTest, GrandPrixFromTheTitleSmallWithAntiAliasing) {
-  REQUIRE_SAMPLE_DATA();
   Scenario scenario;
-  scenario.small = true;
-  scenario.antiAliasing = true;
+  scenario.settings.small = true;
+  scenario.settings.antiAliasing = true;
   scenario.steps = GrandPrixRoad();
   ExpectGrandPrixRace(Run(scenario));
 }
@@ -208,7 +145,6 @@ TEST_F(ScreensRunTest, GrandPrixFromTheTitleSmallWithAntiAliasing) {
 // Title to a Time Attack race: figure select, then the cup step, back once from the course step,
 // City and course 3. At 18:00 the title shows its night picture.
 TEST_F(ScreensRunTest, TimeAttackThroughTheCourseStep) {
-  REQUIRE_SAMPLE_DATA();
   Scenario scenario;
   scenario.hour = 18;
   scenario.steps = {
@@ -240,9 +176,8 @@ TEST_F(ScreensRunTest, TimeAttackThroughTheCourseStep) {
 
 // Nobody presses a key: the attract demo starts after 1800 idle frames on the title.
 TEST_F(ScreensRunTest, IdleTitleStartsTheDemo) {
-  REQUIRE_SAMPLE_DATA();
   Scenario scenario;
-  scenario.small = true;  // 1800 frames of the title: the cheaper layout
+  scenario.settings.small = true;  // 1800 frames of the title: the cheaper layout
   scenario.steps = {
       {SceneId::Race, kNoKey, "demo.png", 30},
       {SceneId::Race, Key(KeyCode::Escape)},
@@ -261,7 +196,6 @@ TEST_F(ScreensRunTest, IdleTitleStartsTheDemo) {
 
 // The last menu entry ends the program with code 0; the cursor sound plays at both ends too.
 TEST_F(ScreensRunTest, LastMenuEntryEndsTheGame) {
-  REQUIRE_SAMPLE_DATA();
   Scenario scenario;
   scenario.steps = {{SceneId::Title, Key(KeyCode::Enter)}, {SceneId::Title, Key(KeyCode::Up)}};
   for (int i = 0; i < 8; ++i) scenario.steps.push_back({SceneId::Title, Key(KeyCode::Down)});

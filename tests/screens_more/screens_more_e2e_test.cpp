@@ -5,13 +5,9 @@
 // child saw and the save file it left.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <map>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -20,49 +16,25 @@
 #include "common/race_choices.h"
 #include "common/save_data.h"
 #include "common/scene_control.h"
-#include "dialog_model.h"
-#include "game_run.h"
 #include "kit/sound.h"
-#include "kit/system.h"
-#include "kit/testing.h"
+#include "scenario.h"
 #include "screens/figure_shop.h"
 #include "screens/front_end.h"
-#include "screens/mission_run_level_select.h"
 #include "screens/staff_credits.h"
-#include "shell/settings_dialog.h"
-#include "shell/startup.h"
+#include "tests/support/sample_data.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kNoKey = -1;
-
-// Press a key once the scene has shown for `wait` frames with no fade running; a shot saves the
-// picture of the frame before the press; `action` runs in that frame before the key.
-struct Step {
-  SceneId scene;
-  int key;
-  const char* shot = nullptr;
-  int wait = 6;
-  void (*action)() = nullptr;
-  bool anyFade = false;  // count the frames whatever the fade does
-};
-
-struct Scenario {
-  bool small = false;
-  bool antiAliasing = false;
-  int64_t frameLimit = 4000;
-  std::vector<Step> steps;
-};
+using game_run::AddPresses;
+using game_run::AddTitleEntry;
+using game_run::Key;
+using game_run::kNoKey;
+using game_run::Scenario;
+using game_run::Step;
 
 // --- The child's side ---
-
-Scenario gScenario;
-size_t gStep = 0;
-int gIdle = 0;
-SceneId gLastScene = SceneId::Title;
-std::string gScenes;
 
 void Fact(const std::string& key, long long value) { game_run::WriteFact(key, value); }
 
@@ -77,44 +49,6 @@ void RecordSceneEntry(SceneId scene) {
   Fact(at + "shopMessage", static_cast<int>(ShopMessage.kind));
   game_run::WriteRaceChoices(at);
   if (scene == SceneId::Race) game_run::WriteRaceChoices("race.");
-}
-
-void OnKeySnapshot(int64_t call, uint8_t keys[256]) {
-  const SceneId scene = SceneControl.current;
-  if (call == 0 || scene != gLastScene) {
-    gScenes += std::to_string(static_cast<int>(scene)) + ",";
-    Fact("scenes." + gScenes, call);
-    RecordSceneEntry(scene);
-    gLastScene = scene;
-    gIdle = 0;
-  }
-  if (gStep >= gScenario.steps.size()) return;
-  const Step& step = gScenario.steps[gStep];
-  if (!game_run::StepIsDue(step.scene, step.wait, &gIdle, step.anyFade)) return;
-  if (step.shot != nullptr) SaveBackBufferPngForTesting(step.shot);
-  if (step.action != nullptr) step.action();
-  if (step.key != kNoKey) keys[step.key] = 1;
-  Fact("step" + std::to_string(gStep), call);
-  ++gStep;
-}
-
-intptr_t RunSettingsDialog(DialogWindow* dialog) {
-  return game_run::StartFromSettingsDialog(dialog, gScenario.small, gScenario.antiAliasing);
-}
-
-[[noreturn]] void RunChild(const Scenario& scenario) {
-  gScenario = scenario;
-  game_run::CaptureStandardError();
-  game_run::GameSeams seams;
-  seams.localHour = 12;
-  seams.seedRandom = true;
-  seams.randomSeed = 7;
-  seams.dialog = &RunSettingsDialog;
-  seams.keys = &OnKeySnapshot;
-  seams.frameLimit = scenario.frameLimit;
-  const int code = game_run::RunGame(seams);
-  Fact("returned", code);
-  ExitProgram(code);
 }
 
 // What the race does when it hands over to the credits after the Coast cup, with the fade
@@ -138,20 +72,19 @@ using RunResult = game_run::RunFacts;
 class ScreensMoreRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!test_support::HaveSampleData(SCREENS_MORE_E2E_DATA_BIN)) return;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     folder_ = fs::path(SCREENS_MORE_E2E_RUN_ROOT) / info->name();
-    game_run::MakeFreshFolder(folder_);
     FillDefaultSaveData(&save_);
   }
 
-  RunResult Run(const Scenario& scenario) {
-    game_run::CopyDataBin(SCREENS_MORE_E2E_DATA_BIN, folder_);
+  // Starts from `save_`; a picture of each step's screen is saved under its name.
+  RunResult Run(Scenario scenario) {
     uint8_t bytes[SaveFileSize];
     SerializeSaveData(save_, bytes);
-    std::ofstream(folder_ / "save.dat", std::ios::binary).write(reinterpret_cast<const char*>(bytes), SaveFileSize);
-    const game_run::ChildEnd end = game_run::RunInChild(folder_, [&] { RunChild(scenario); });
-    if (end.timedOut) ADD_FAILURE() << "the game did not end in time";
-    return {game_run::ReadRunFacts(folder_, end)};
+    scenario.sceneEntered = &RecordSceneEntry;
+    return game_run::PlayScenario(folder_, SCREENS_MORE_E2E_DATA_BIN, scenario,
+                                  std::string(reinterpret_cast<const char*>(bytes), SaveFileSize));
   }
 
   // The save file the run left.
@@ -171,37 +104,21 @@ class ScreensMoreRunTest : public ::testing::Test {
   SaveDataRecord save_;
 };
 
-#define REQUIRE_SAMPLE_DATA() \
-  if (!fs::exists(SCREENS_MORE_E2E_DATA_BIN)) GTEST_SKIP() << "no sample data: build the sample_data target"
-
-constexpr int Key(KeyCode k) { return static_cast<int>(k); }
-
-void AddPresses(std::vector<Step>* steps, SceneId scene, KeyCode key, int count) {
-  for (int i = 0; i < count; ++i) steps->push_back({scene, Key(key)});
-}
-
-// The title's menu entry at `entry`, from the start prompt or a menu left on entry 0.
-void OpenTitleEntry(std::vector<Step>* steps, int entry, bool menuShown) {
-  if (!menuShown) steps->push_back({SceneId::Title, Key(KeyCode::Enter)});
-  AddPresses(steps, SceneId::Title, KeyCode::Down, entry);
-  steps->push_back({SceneId::Title, Key(KeyCode::Enter)});
-}
-
 // Both shops and the ranking: a sold-out kart, a bought kart, a bought figure, a refused and a
 // sold-out figure, the ranking on two courses; then Esc.
 std::vector<Step> ShopsAndRankingRoad() {
   std::vector<Step> steps;
   // The ranking starts from the course index of the last race: here, set before the title.
-  steps.push_back({SceneId::Title, kNoKey, nullptr, 1, [] { RaceSetup.courseIndex = 2; }});
-  OpenTitleEntry(&steps, 4, false);
+  steps.push_back({SceneId::Title, kNoKey, "", 1, [] { RaceSetup.courseIndex = 2; }});
+  AddTitleEntry(&steps, 4, false);
   const SceneId kart = SceneId::KartShop;
   steps.push_back({kart, Key(KeyCode::Right), "kart_shop.png", 30});
   steps.push_back({kart, Key(KeyCode::Right)});
   steps.push_back({kart, Key(KeyCode::Z)});  // kart 2, owned
   steps.push_back({kart, Key(KeyCode::Right), "kart_shop_sold_out.png", 20});
-  steps.push_back({kart, Key(KeyCode::Z), nullptr, 130});  // kart 3, 320000; the notice is gone
+  steps.push_back({kart, Key(KeyCode::Z), "", 130});  // kart 3, 320000; the notice is gone
   steps.push_back({kart, Key(KeyCode::Enter), "kart_shop_bought.png", 20});
-  OpenTitleEntry(&steps, 5, true);
+  AddTitleEntry(&steps, 5, true);
   const SceneId figure = SceneId::FigureShop;
   steps.push_back({figure, Key(KeyCode::Down), "figure_shop.png", 30});
   AddPresses(&steps, figure, KeyCode::Right, 2);
@@ -212,7 +129,7 @@ std::vector<Step> ShopsAndRankingRoad() {
   steps.push_back({figure, Key(KeyCode::Up), "figure_shop_short.png", 20});
   steps.push_back({figure, Key(KeyCode::Z)});  // figure 6, owned
   steps.push_back({figure, Key(KeyCode::Enter), "figure_shop_sold_out.png", 20});
-  OpenTitleEntry(&steps, 6, true);
+  AddTitleEntry(&steps, 6, true);
   const SceneId ranking = SceneId::TimeAttackRanking;
   steps.push_back({ranking, Key(KeyCode::Right), "ranking.png", 20});
   steps.push_back({ranking, Key(KeyCode::X), "ranking_next.png", 20});
@@ -251,7 +168,6 @@ void ExpectShopsAndRanking(const RunResult& run, const SaveDataRecord& saved) {
 }
 
 TEST_F(ScreensMoreRunTest, ShopsAndRankingLarge) {
-  REQUIRE_SAMPLE_DATA();
   PrepareShopsAndRanking(&save_);
   Scenario scenario;
   scenario.steps = ShopsAndRankingRoad();
@@ -263,11 +179,10 @@ TEST_F(ScreensMoreRunTest, ShopsAndRankingLarge) {
 }
 
 TEST_F(ScreensMoreRunTest, ShopsAndRankingSmallWithAntiAliasing) {
-  REQUIRE_SAMPLE_DATA();
   PrepareShopsAndRanking(&save_);
   Scenario scenario;
-  scenario.small = true;
-  scenario.antiAliasing = true;
+  scenario.settings.small = true;
+  scenario.settings.antiAliasing = true;
   scenario.steps = ShopsAndRankingRoad();
   const RunResult run = Run(scenario);
   ExpectShopsAndRanking(run, SavedAfterRun());
@@ -277,7 +192,7 @@ TEST_F(ScreensMoreRunTest, ShopsAndRankingSmallWithAntiAliasing) {
 // stay), then on to figure select again and, when asked, to the race on City course 2.
 std::vector<Step> FreeDriveRoad(bool toRace) {
   std::vector<Step> steps;
-  OpenTitleEntry(&steps, 2, false);
+  AddTitleEntry(&steps, 2, false);
   const SceneId settings = SceneId::FreeDriveSettings;
   steps.push_back({settings, Key(KeyCode::Right), "free_drive.png", 30});
   steps.push_back({settings, Key(KeyCode::Down)});
@@ -334,7 +249,6 @@ void ExpectFreeDriveRace(const RunResult& run) {
 
 // The race itself is driven at 640x360 only, where it is cheap to draw.
 TEST_F(ScreensMoreRunTest, FreeDriveSettingsLarge) {
-  REQUIRE_SAMPLE_DATA();
   Scenario scenario;
   scenario.steps = FreeDriveRoad(false);
   const RunResult run = Run(scenario);
@@ -344,9 +258,8 @@ TEST_F(ScreensMoreRunTest, FreeDriveSettingsLarge) {
 }
 
 TEST_F(ScreensMoreRunTest, FreeDriveSettingsReachTheRaceSmall) {
-  REQUIRE_SAMPLE_DATA();
   Scenario scenario;
-  scenario.small = true;
+  scenario.settings.small = true;
   scenario.steps = FreeDriveRoad(true);
   ExpectFreeDriveRace(Run(scenario));
   ExpectShots({"free_drive.png", "free_drive_set.png", "free_drive_back.png", "free_drive_race.png"});
@@ -356,7 +269,7 @@ TEST_F(ScreensMoreRunTest, FreeDriveSettingsReachTheRaceSmall) {
 // select (cursor on level 2), level 1 mission 4, then (when asked) the race from figure select.
 std::vector<Step> MissionRunRoad(bool toRace) {
   std::vector<Step> steps;
-  OpenTitleEntry(&steps, 3, false);
+  AddTitleEntry(&steps, 3, false);
   const SceneId levels = SceneId::MissionRunLevelSelect;
   const SceneId missions = SceneId::MissionRunMissionSelect;
   steps.push_back({levels, Key(KeyCode::Down), "levels.png", 30});
@@ -403,7 +316,6 @@ void ExpectMissionRun(const RunResult& run) {
 }
 
 TEST_F(ScreensMoreRunTest, MissionRunLevelsAndMissionsLarge) {
-  REQUIRE_SAMPLE_DATA();
   PrepareMissionRun(&save_);
   Scenario scenario;
   scenario.steps = MissionRunRoad(false);
@@ -414,10 +326,9 @@ TEST_F(ScreensMoreRunTest, MissionRunLevelsAndMissionsLarge) {
 }
 
 TEST_F(ScreensMoreRunTest, MissionRunLevelsAndMissionsToTheRaceSmall) {
-  REQUIRE_SAMPLE_DATA();
   PrepareMissionRun(&save_);
   Scenario scenario;
-  scenario.small = true;
+  scenario.settings.small = true;
   scenario.steps = MissionRunRoad(true);
   ExpectMissionRun(Run(scenario));
   ExpectShots({"levels.png", "missions.png", "missions_level1.png", "mission_race.png"});
@@ -426,13 +337,12 @@ TEST_F(ScreensMoreRunTest, MissionRunLevelsAndMissionsToTheRaceSmall) {
 // The credits as the race hands over to them: the first lines, then (skipping ahead) the last
 // line, the blank pass and back to the title without its menu; keys do nothing meanwhile.
 TEST_F(ScreensMoreRunTest, StaffCreditsRunToTheTitleSmall) {
-  REQUIRE_SAMPLE_DATA();
   Scenario scenario;
-  scenario.small = true;
+  scenario.settings.small = true;
   const SceneId credits = SceneId::StaffCredits;
   scenario.steps = {
       {SceneId::Title, Key(KeyCode::Enter)},
-      {SceneId::Title, kNoKey, nullptr, 6, EnterStaffCredits},
+      {SceneId::Title, kNoKey, "", 6, EnterStaffCredits},
       {credits, Key(KeyCode::Enter), "credits_rising.png", 40},
       {credits, Key(KeyCode::X), "credits_middle.png", 40},
       {credits, kNoKey, "credits_line3.png", 680, [] { StaffCreditsScroll = {15, ScreenSize.height, 0}; }},
@@ -456,12 +366,11 @@ TEST_F(ScreensMoreRunTest, StaffCreditsRunToTheTitleSmall) {
 
 // The widest credit lines at 1280x720, standing at the middle.
 TEST_F(ScreensMoreRunTest, StaffCreditsLinesFitLarge) {
-  REQUIRE_SAMPLE_DATA();
   Scenario scenario;
   const SceneId credits = SceneId::StaffCredits;
   scenario.steps = {
-      {SceneId::Title, kNoKey, nullptr, 6, EnterStaffCredits},
-      {credits, kNoKey, nullptr, 1, [] { StaffCreditsScroll = {4, 360, 1}; }},
+      {SceneId::Title, kNoKey, "", 6, EnterStaffCredits},
+      {credits, kNoKey, "", 1, [] { StaffCreditsScroll = {4, 360, 1}; }},
       {credits, kNoKey, "credits_line4_large.png", 2, [] { StaffCreditsScroll = {7, 360, 1}; }},
       {credits, Key(KeyCode::Escape), "credits_line7_large.png", 2},
   };
