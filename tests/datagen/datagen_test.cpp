@@ -250,7 +250,7 @@ TEST(DatagenPictures, TurningPreviewsStayInsideTheirPanels) {
   const float focal = 180.0f / std::tan(3.14159265f / 6);
   for (const Preview& pv : previews) {
     SCOPED_TRACE(pv.frame);
-    const std::vector<datagen::Panel> panels = datagen::FramePanels(pv.frame);
+    const std::vector<datagen::Panel> panels = datagen::GetScreenLayout(pv.frame).panels;
     for (size_t a = 0; a < panels.size(); ++a)
       for (size_t b = a + 1; b < panels.size(); ++b) {
         const datagen::Panel &p = panels[a], &q = panels[b];
