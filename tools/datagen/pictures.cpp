@@ -603,8 +603,9 @@ const std::vector<FrameLook>& FrameLooks() {
        kBand, {{90, 76, 430, 112}, {44, 194, 332, 132}, {400, 196, 224, 143}}},
       {"FigureShopFrame.dds", "FIGURE SHOP  フィギュアショップ", RGB(250, 170, 120), RGB(150, 60, 100),
        RGB(255, 230, 200), kBand, {{44, 94, 300, 204}, {354, 94, 250, 50}, {90, 296, 330, 44}}},
-      {"TimeAttackRankingFrame.dds", "TIME ATTACK RANKING  タイムアタックランキング", RGB(60, 60, 120),
-       RGB(20, 20, 50), RGB(120, 220, 255), kBand, {{120, 94, 400, 236}}},
+      // Shown by the Time Attack ranking and by Free Drive's settings, so it names neither.
+      {"TimeAttackRankingFrame.dds", "", RGB(60, 60, 120), RGB(20, 20, 50), RGB(120, 220, 255), kBand,
+       {{120, 90, 400, 240}}},
       {"FreeDriveFrame.dds", "FREE DRIVE  フリードライブ", RGB(120, 220, 120), RGB(30, 110, 60),
        RGB(230, 255, 200), kBand, {{120, 94, 400, 190}}},
       {"MissionRunLevelSelectFrame.dds", "MISSION RUN  レベルセレクト", RGB(200, 80, 220), RGB(60, 20, 110),
