@@ -599,10 +599,14 @@ const std::vector<FrameLook>& FrameLooks() {
        kBand, {{44, 194, 332, 132}, {190, 96, 200, 76}, {400, 150, 224, 189}}},
       {"CupFrame.dds", "CUP SELECT  カップセレクト", RGB(250, 210, 70), RGB(200, 90, 20), RGB(255, 250, 200),
        kBand, {{44, 194, 524, 140}}},
+      // The shops' lines above their grids stand too close together for an edge between any two
+      // of them, so one deep band holds the heading and all of them. The kart shop's heading
+      // stands high, so its band starts above the corner label, which moves into the band.
       {"KartShopFrame.dds", "KART SHOP  カートショップ", RGB(80, 200, 140), RGB(20, 90, 70), RGB(220, 255, 200),
-       kBand, {{90, 76, 430, 112}, {44, 194, 332, 132}, {400, 196, 224, 143}}},
+       {0, 17, 640, 163}, {{44, 194, 332, 132}, {400, 196, 224, 143}}, {12, 24}},
+      // The figure grid lies over the foot of the band; the buying lines have a panel under it.
       {"FigureShopFrame.dds", "FIGURE SHOP  フィギュアショップ", RGB(250, 170, 120), RGB(150, 60, 100),
-       RGB(255, 230, 200), kBand, {{44, 94, 300, 204}, {354, 94, 250, 50}, {90, 296, 330, 44}}},
+       RGB(255, 230, 200), {0, 42, 640, 98}, {{90, 295, 330, 42}}},
       // Shown by the Time Attack ranking and by Free Drive's settings, so it names neither.
       {"TimeAttackRankingFrame.dds", "", RGB(60, 60, 120), RGB(20, 20, 50), RGB(120, 220, 255), kBand,
        {{120, 90, 400, 240}}},
