@@ -596,9 +596,11 @@ const std::vector<FrameLook>& FrameLooks() {
       {"FigureFrame.dds", "FIGURE SELECT  フィギュアセレクト", RGB(255, 150, 200), RGB(140, 60, 160),
        RGB(255, 220, 250), kBand, {{44, 94, 300, 204}, {380, 100, 220, 236}}},
       {"KartFrame.dds", "KART SELECT  カートセレクト", RGB(90, 200, 250), RGB(30, 70, 160), RGB(200, 250, 255),
-       kBand, {{44, 194, 332, 132}, {190, 96, 200, 76}, {400, 150, 224, 189}}},
+       kBand, {{44, 194, 332, 132}, {190, 90, 200, 82}, {400, 150, 224, 189}}},
+      // The cups stand in a tray that starts below their tops: the course step, drawn over this
+      // frame, has its second course's line just above them.
       {"CupFrame.dds", "CUP SELECT  カップセレクト", RGB(250, 210, 70), RGB(200, 90, 20), RGB(255, 250, 200),
-       kBand, {{44, 194, 524, 140}}},
+       kBand, {{44, 212, 524, 122}}},
       // The shops' lines above their grids stand too close together for an edge between any two
       // of them, so one deep band holds the heading and all of them. The kart shop's heading
       // stands high, so its band starts above the corner label, which moves into the band.
@@ -615,9 +617,10 @@ const std::vector<FrameLook>& FrameLooks() {
       {"MissionRunLevelSelectFrame.dds", "MISSION RUN  レベルセレクト", RGB(200, 80, 220), RGB(60, 20, 110),
        RGB(250, 200, 255), kBand, {{220, 165, 200, 140}}},
       {"MissionRunMissionSelectFrame.dds", "MISSION RUN  ミッションセレクト", RGB(150, 90, 230), RGB(40, 20, 100),
-       RGB(220, 200, 255), kBand, {{50, 172, 250, 116}, {360, 172, 260, 116}}},
+       RGB(220, 200, 255), kBand, {{50, 172, 250, 120}, {360, 172, 260, 120}}},
+      // No heading here, and the credit lines rise through the whole screen: no band.
       {"StaffCredit.dds", "STAFF CREDIT  スタッフクレジット", RGB(20, 30, 80), RGB(80, 40, 110), RGB(255, 240, 180),
-       kBand, {}},
+       {0, 0, 0, 0}, {}},
   };
   return looks;
 }
@@ -650,9 +653,11 @@ void PaintFrame(Canvas& c, const FrameLook& t, float k, uint32_t seed) {
   }
   // Header band behind the title line and a checkered strip at the bottom.
   const Panel& b = t.band;
-  c.FillRect(b.x * k, b.y * k, b.w * k, b.h * k, RGB(0, 0, 0, 90));
-  c.FillRect(b.x * k, b.y * k, b.w * k, kBandLine * k, WithAlpha(t.accent, 220));
-  c.FillRect(b.x * k, (b.y + b.h - kBandLine) * k, b.w * k, kBandLine * k, WithAlpha(t.accent, 220));
+  if (b.h > 0) {
+    c.FillRect(b.x * k, b.y * k, b.w * k, b.h * k, RGB(0, 0, 0, 90));
+    c.FillRect(b.x * k, b.y * k, b.w * k, kBandLine * k, WithAlpha(t.accent, 220));
+    c.FillRect(b.x * k, (b.y + b.h - kBandLine) * k, b.w * k, kBandLine * k, WithAlpha(t.accent, 220));
+  }
   const float cell = kStrip.h / 2;
   for (int i = 0; i < 64; ++i)
     for (int j = 0; j < 2; ++j)
