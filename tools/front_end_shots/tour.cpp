@@ -103,7 +103,17 @@ std::vector<Step> CreditsLeg() {
           {SceneId::StaffCredits, Key(KeyCode::Escape), "staff_credits", 120}};
 }
 
-std::vector<std::vector<Step>> Legs() { return {GrandPrixLeg(), MenusLeg(), CreditsLeg()}; }
+// The title at night, which has a picture of its own.
+std::vector<Step> NightLeg() {
+  return {{SceneId::Title, Key(KeyCode::Enter), "title_night", 30},
+          {SceneId::Title, Key(KeyCode::Escape), "title_night_menu"}};
+}
+
+struct Leg {
+  std::vector<Step> steps;
+  int hour;  // the local hour the game sees
+};
+std::vector<Leg> Legs() { return {{GrandPrixLeg(), 12}, {MenusLeg(), 12}, {CreditsLeg(), 12}, {NightLeg(), 22}}; }
 
 // --- The child's side ---
 
@@ -163,13 +173,13 @@ void OnKeySnapshot(int64_t, uint8_t keys[256]) {
 
 intptr_t RunSettingsDialog(DialogWindow* dialog) { return game_run::StartFromSettingsDialog(dialog, !gLarge); }
 
-[[noreturn]] void RunChild(const std::vector<Step>& steps, bool large, Output output) {
-  gSteps = steps;
+[[noreturn]] void RunChild(const Leg& leg, bool large, Output output) {
+  gSteps = leg.steps;
   gLarge = large;
   gOutput = output;
   game_run::CaptureStandardError();
   game_run::GameSeams seams;
-  seams.localHour = 12;
+  seams.localHour = leg.hour;
   seams.seedRandom = true;
   seams.randomSeed = 7;
   seams.dialog = &RunSettingsDialog;
@@ -198,8 +208,8 @@ void WriteSaveFile(const fs::path& folder) {
 
 std::vector<std::string> StopNames() {
   std::vector<std::string> names;
-  for (const std::vector<Step>& leg : Legs())
-    for (const Step& step : leg)
+  for (const Leg& leg : Legs())
+    for (const Step& step : leg.steps)
       if (step.stop != nullptr) names.push_back(step.stop);
   return names;
 }
@@ -208,7 +218,7 @@ std::string RunTour(const fs::path& folder, const fs::path& dataBin, bool large,
   game_run::MakeFreshFolder(folder);
   game_run::CopyDataBin(dataBin, folder);
   WriteSaveFile(folder);
-  for (const std::vector<Step>& leg : Legs()) {
+  for (const Leg& leg : Legs()) {
     const game_run::ChildEnd end =
         game_run::RunInChild(folder, [&] { RunChild(leg, large, output); }, std::chrono::seconds(600));
     if (end.timedOut) return "a run of the tour did not end in time";
