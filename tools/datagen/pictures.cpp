@@ -713,7 +713,8 @@ void DrawTitleLogo(Canvas& c, float k, bool night) {
   DrawTextInBox(c, 0, 14 * k, W, 68 * k, "クルリナ2", s2);
 }
 
-// The two karts on the title, each with its driver peeking out.
+// The two karts on the title, each with its driver peeking out, out of the way of the prompt and
+// the menu between them.
 struct TitleKart {
   Panel box;  // the box the kart fills
   int kart;
@@ -721,8 +722,18 @@ struct TitleKart {
   float faceRadius;
   int figure;
 };
-constexpr TitleKart kTitleKarts[2] = {{{40, 250, 150, 100}, 0, {95, 258}, 16, 0},
+constexpr TitleKart kTitleKarts[2] = {{{20, 250, 150, 100}, 0, {75, 258}, 16, 0},
                                       {{470, 262, 130, 86}, 2, {517, 272}, 14, 14}};
+
+// The sun or the moon, and the clouds by the first of their four puffs, clear of the title's
+// lines.
+constexpr Pt kTitleSun = {560, 50};
+constexpr float kTitleSunRadius = 30;
+constexpr Pt kTitleMoon = {540, 60};
+constexpr float kTitleMoonRadius = 26;
+constexpr Pt kTitleClouds[6] = {{153, 150}, {478, 150}, {32, 143}, {231, 46}, {44, 158}, {586, 140}};
+// How far a cloud's puffs reach from its first one.
+constexpr Panel kCloudReach = {-14, -18, 74, 40};
 
 Canvas PaintTitle(bool large, bool night) {
   const float k = large ? 2 : 1;
@@ -733,16 +744,15 @@ Canvas PaintTitle(bool large, bool night) {
     Lcg rng(2024);
     for (int i = 0; i < 220; ++i)
       c.FillCircle(rng.Next() * W, rng.Next() * H * 0.6f, (0.4f + rng.Next()) * k, RGB(255, 255, 220, int(100 + rng.Next() * 155)));
-    c.FillCircle(540 * k, 60 * k, 26 * k, RGB(255, 250, 210));
-    c.FillCircle(552 * k, 54 * k, 24 * k, RGB(25, 20, 60));
+    c.FillCircle(kTitleMoon.x * k, kTitleMoon.y * k, kTitleMoonRadius * k, RGB(255, 250, 210));
+    c.FillCircle((kTitleMoon.x + 12) * k, (kTitleMoon.y - 6) * k, 24 * k, RGB(25, 20, 60));  // a crescent
   } else {
     c.VerticalGradient(0, 0, W, H * 0.7f, RGB(80, 160, 250), RGB(200, 235, 255));
-    c.FillCircle(560 * k, 50 * k, 30 * k, RGB(255, 250, 200));
-    Lcg rng(7);
-    for (int i = 0; i < 6; ++i) {
-      float x = rng.Next() * W, y = (40 + rng.Next() * 120) * k;
-      for (int j = 0; j < 4; ++j) c.FillCircle(x + j * 14 * k, y + (j % 2) * 4 * k, (14 + 4 * (j % 2)) * k, RGB(255, 255, 255, 220));
-    }
+    c.FillCircle(kTitleSun.x * k, kTitleSun.y * k, kTitleSunRadius * k, RGB(255, 250, 200));
+    for (const Pt& cloud : kTitleClouds)
+      for (int j = 0; j < 4; ++j)
+        c.FillCircle((cloud.x + j * 14) * k, (cloud.y + (j % 2) * 4) * k, (14 + 4 * (j % 2)) * k,
+                     RGB(255, 255, 255, 220));
   }
   // Hills, road and karts.
   Rgba hill = night ? RGB(30, 50, 60) : RGB(90, 190, 90);
@@ -851,6 +861,15 @@ ScreenLayout GetScreenLayout(const std::string& name) {
   ScreenLayout layout;
   if (name == "TitleScreen_Noon.dds" || name == "TitleScreen_Night.dds") {
     layout.marks.push_back({90, 14, 470, 68});  // the logo on its swoosh
+    if (name == "TitleScreen_Noon.dds") {
+      layout.marks.push_back({kTitleSun.x - kTitleSunRadius, kTitleSun.y - kTitleSunRadius, 2 * kTitleSunRadius,
+                              2 * kTitleSunRadius});
+      for (const Pt& cloud : kTitleClouds)
+        layout.marks.push_back({cloud.x + kCloudReach.x, cloud.y + kCloudReach.y, kCloudReach.w, kCloudReach.h});
+    } else {
+      layout.marks.push_back({kTitleMoon.x - kTitleMoonRadius, kTitleMoon.y - kTitleMoonRadius,
+                              2 * kTitleMoonRadius, 2 * kTitleMoonRadius});
+    }
     for (const TitleKart& t : kTitleKarts) {
       // Hair and shoulders reach this far round a face.
       const float r = t.faceRadius;
