@@ -191,12 +191,13 @@ intptr_t RunSettingsDialog(DialogWindow* dialog) { return game_run::StartFromSet
 
 // --- The parent's side ---
 
-// Money short of every kart and figure not owned, five times on the ranking's first course and
-// a rank on each mission of the first level.
+// Money enough for the first kart and figure, which a new player owns (so buying them again says
+// sold out), and short of the dearest ones; five times on the ranking's first course and a rank
+// on each mission of the first level.
 void WriteSaveFile(const fs::path& folder) {
   SaveDataRecord save;
   FillDefaultSaveData(&save);
-  save.money = 100000;
+  save.money = 300000;
   for (int p = 0; p < SaveTimesPerGroup; ++p) save.bestTimes[0][p] = 834500000 + p * 61230000LL;
   for (int m = 0; m < 5; ++m) save.missionRanks[m] = static_cast<uint8_t>(m);
   uint8_t bytes[SaveFileSize];
