@@ -178,15 +178,13 @@ intptr_t RunSettingsDialog(DialogWindow* dialog) { return game_run::StartFromSet
   gLarge = large;
   gOutput = output;
   game_run::CaptureStandardError();
-  game_run::GameSeams seams;
-  seams.localHour = leg.hour;
-  seams.seedRandom = true;
-  seams.randomSeed = 7;
-  seams.dialog = &RunSettingsDialog;
-  seams.keys = &OnKeySnapshot;
-  seams.frameLimit = 6000;
-  seams.headless = output == Output::Texts;
-  ExitProgram(game_run::RunGame(seams));
+  ExitProgram(game_run::RunGame({.dialog = &RunSettingsDialog,
+                                 .keys = &OnKeySnapshot,
+                                 .frameLimit = 6000,
+                                 .localHour = leg.hour,
+                                 .seedRandom = true,
+                                 .randomSeed = 7,
+                                 .headless = output == Output::Texts}));
 }
 
 // --- The parent's side ---
