@@ -24,9 +24,9 @@ float LineHeight(const std::string& font) {
 // Room left between a text's rim and an edge or a drawing, at 640x360.
 constexpr float kRoom = 2;
 
-class FrontEndTexts : public ::testing::TestWithParam<bool> {};
+class ScreenTextsOnPictures : public ::testing::TestWithParam<bool> {};
 
-TEST_P(FrontEndTexts, LieInsideABandOrPanelOrClearOfItAndCoverNoDrawing) {
+TEST_P(ScreenTextsOnPictures, LieInsideABandOrPanelOrClearOfItAndCoverNoDrawing) {
   if (!fs::exists(DATAGEN_E2E_DATA_BIN)) GTEST_SKIP() << "no sample data: build the sample_data target";
   const bool large = GetParam();
   const float k = large ? 2 : 1, rim = large ? 3 : 2;
@@ -50,7 +50,7 @@ TEST_P(FrontEndTexts, LieInsideABandOrPanelOrClearOfItAndCoverNoDrawing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothSizes, FrontEndTexts, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(BothSizes, ScreenTextsOnPictures, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Large" : "Small"; });
 
 }  // namespace
