@@ -225,9 +225,35 @@ TEST(DatagenModels, ReadWithTheMv1ReaderAndHaveWhatTheRaceDraws) {
   }
 }
 
+// A screen picture's panels keep clear of each other and of the band's edges, and its drawings
+// clear of the band's edges. (The turning karts' panels may rest on the checkered strip.)
+TEST(DatagenPictures, ScreenPanelsAndDrawingsKeepClearOfEachOther) {
+  constexpr float kRoom = 2;
+  const float reach = datagen::kPanelBorder / 2;
+  for (const datagen::TextureFile& texture : datagen::kTextures) {
+    SCOPED_TRACE(texture.name);
+    const datagen::ScreenLayout layout = datagen::GetScreenLayout(texture.name);
+    for (size_t i = 0; i < layout.panels.size(); ++i) {
+      datagen::ScreenLayout others = layout;
+      others.panels.erase(others.panels.begin() + long(i));
+      others.marks.clear();
+      const datagen::Panel& p = layout.panels[i];
+      const datagen::Box box{p.x - reach, p.y - reach, p.x + p.w + reach, p.y + p.h + reach};
+      EXPECT_EQ(datagen::FindCrowding(others, 1, box, kRoom), "") << "panel " << i;
+    }
+    for (size_t i = 0; i < layout.marks.size(); ++i) {
+      datagen::ScreenLayout others = layout;
+      others.panels.clear();
+      others.marks.clear();
+      const datagen::Panel& m = layout.marks[i];
+      EXPECT_EQ(datagen::FindCrowding(others, 1, {m.x, m.y, m.x + m.w, m.y + m.h}, kRoom), "") << "drawing " << i;
+    }
+  }
+}
+
 // The selection screens turn a model before a camera of theirs, the same at both resolutions
 // (the Large layout doubles the Small one): turned all the way round, each model stays inside
-// the panel painted for it, and no panel of a frame overlaps another.
+// the panel painted for it.
 TEST(DatagenPictures, TurningPreviewsStayInsideTheirPanels) {
   struct Preview {
     const char* frame;
@@ -250,13 +276,7 @@ TEST(DatagenPictures, TurningPreviewsStayInsideTheirPanels) {
   const float focal = 180.0f / std::tan(3.14159265f / 6);
   for (const Preview& pv : previews) {
     SCOPED_TRACE(pv.frame);
-    const std::vector<datagen::Panel> panels = datagen::FramePanels(pv.frame);
-    for (size_t a = 0; a < panels.size(); ++a)
-      for (size_t b = a + 1; b < panels.size(); ++b) {
-        const datagen::Panel &p = panels[a], &q = panels[b];
-        EXPECT_TRUE(p.x + p.w <= q.x || q.x + q.w <= p.x || p.y + p.h <= q.y || q.y + q.h <= p.y)
-            << "panels " << a << " and " << b << " overlap";
-      }
+    const std::vector<datagen::Panel> panels = datagen::GetScreenLayout(pv.frame).panels;
     for (const datagen::ModelFile& f : pv.models) {
       SCOPED_TRACE(f.path);
       const ModelGeometry g = datagen::BuildModel(f);

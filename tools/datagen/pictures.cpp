@@ -1,5 +1,6 @@
 #include "pictures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -570,12 +571,77 @@ Canvas PaintCupAtlas(bool large) {
 
 // --- Screen-sized pictures ---------------------------------------------------------------
 
-struct FrameTheme {
-  const char* name;   // the screen's name, written small in a corner
+// A screen's frame picture: its colours, the screen's name written small in the top-left
+// corner, the band behind the heading and the panels behind the screen's other texts and
+// pictures, in 640x360 coordinates.
+struct FrameLook {
+  const char* file;
+  const char* label;  // "": none
   Rgba top, bottom, accent;
+  Panel band;
+  std::vector<Panel> panels;
+  Pt labelAt = {12, 10};
 };
 
-void PaintFrame(Canvas& c, const FrameTheme& t, const std::vector<Panel>& panels, float k, uint32_t seed) {
+constexpr Panel kBand = {0, 42, 640, 40};
+constexpr float kBandLine = 2;     // along the band's long edges, inside it
+
+// Beside the grids: the kart screens' stats box ends short of the turning model's panel, and
+// that panel reaches down to the checkered strip, since a kart turning its near corner toward
+// the camera comes low on the screen (the previews are checked against these in the tests).
+const std::vector<FrameLook>& FrameLooks() {
+  static const std::vector<FrameLook> looks = {
+      {"HaikiFrame.dds", "ENGINE CLASS  排気量セレクト", RGB(250, 150, 60), RGB(170, 40, 40), RGB(255, 230, 120),
+       kBand, {{200, 155, 240, 110}}},
+      {"FigureFrame.dds", "FIGURE SELECT  フィギュアセレクト", RGB(255, 150, 200), RGB(140, 60, 160),
+       RGB(255, 220, 250), kBand, {{44, 94, 300, 204}, {380, 100, 220, 236}}},
+      {"KartFrame.dds", "KART SELECT  カートセレクト", RGB(90, 200, 250), RGB(30, 70, 160), RGB(200, 250, 255),
+       kBand, {{44, 194, 332, 132}, {190, 90, 200, 82}, {400, 150, 224, 189}}},
+      // The cups stand in a tray that starts below their tops: the course step, drawn over this
+      // frame, has its second course's line just above them.
+      {"CupFrame.dds", "CUP SELECT  カップセレクト", RGB(250, 210, 70), RGB(200, 90, 20), RGB(255, 250, 200),
+       kBand, {{44, 212, 524, 122}}},
+      // The shops' lines above their grids stand too close together for an edge between any two
+      // of them, so one deep band holds the heading and all of them. The kart shop's heading
+      // stands high, so its band starts above the corner label, which moves into the band.
+      {"KartShopFrame.dds", "KART SHOP  カートショップ", RGB(80, 200, 140), RGB(20, 90, 70), RGB(220, 255, 200),
+       {0, 17, 640, 163}, {{44, 194, 332, 132}, {400, 196, 224, 143}}, {12, 24}},
+      // The figure grid lies over the foot of the band; the buying lines have a panel under it.
+      {"FigureShopFrame.dds", "FIGURE SHOP  フィギュアショップ", RGB(250, 170, 120), RGB(150, 60, 100),
+       RGB(255, 230, 200), {0, 42, 640, 98}, {{90, 295, 330, 42}}},
+      // Shown by the Time Attack ranking and by Free Drive's settings, so it names neither.
+      {"TimeAttackRankingFrame.dds", "", RGB(60, 60, 120), RGB(20, 20, 50), RGB(120, 220, 255), kBand,
+       {{120, 90, 400, 240}}},
+      {"FreeDriveFrame.dds", "FREE DRIVE  フリードライブ", RGB(120, 220, 120), RGB(30, 110, 60),
+       RGB(230, 255, 200), kBand, {{120, 94, 400, 190}}},
+      {"MissionRunLevelSelectFrame.dds", "MISSION RUN  レベルセレクト", RGB(200, 80, 220), RGB(60, 20, 110),
+       RGB(250, 200, 255), kBand, {{220, 165, 200, 140}}},
+      {"MissionRunMissionSelectFrame.dds", "MISSION RUN  ミッションセレクト", RGB(150, 90, 230), RGB(40, 20, 100),
+       RGB(220, 200, 255), kBand, {{50, 172, 250, 120}, {360, 172, 260, 120}}},
+      // No heading here, and the credit lines rise through the whole screen: no band.
+      {"StaffCredit.dds", "STAFF CREDIT  スタッフクレジット", RGB(20, 30, 80), RGB(80, 40, 110), RGB(255, 240, 180),
+       {0, 0, 0, 0}, {}},
+  };
+  return looks;
+}
+
+const FrameLook* FindFrameLook(const std::string& file) {
+  for (const FrameLook& look : FrameLooks())
+    if (file == look.file) return &look;
+  return nullptr;
+}
+
+constexpr float kLabelSize = 11;
+// The checkered strip along the bottom.
+constexpr Panel kStrip = {0, 340, 640, 10};
+// The stopwatch beside the ranking: its face's centre and radius.
+constexpr Pt kWatchAt = {570, 200};
+constexpr float kWatchRadius = 40;
+// The star over the staff credits: centre and outer radius.
+constexpr Pt kStarAt = {560, 70};
+constexpr float kStarRadius = 24;
+
+void PaintFrame(Canvas& c, const FrameLook& t, float k, uint32_t seed) {
   const float W = 640 * k, H = 360 * k;
   c.VerticalGradient(0, 0, W, H, t.top, t.bottom);
   // Diagonal stripes and soft circles.
@@ -586,89 +652,51 @@ void PaintFrame(Canvas& c, const FrameTheme& t, const std::vector<Panel>& panels
     c.FillCircle(x, y, r, WithAlpha(t.accent, 26));
   }
   // Header band behind the title line and a checkered strip at the bottom.
-  c.FillRect(0, 42 * k, W, 40 * k, RGB(0, 0, 0, 90));
-  c.FillRect(0, 42 * k, W, 2 * k, WithAlpha(t.accent, 220));
-  c.FillRect(0, 80 * k, W, 2 * k, WithAlpha(t.accent, 220));
+  const Panel& b = t.band;
+  if (b.h > 0) {
+    c.FillRect(b.x * k, b.y * k, b.w * k, b.h * k, RGB(0, 0, 0, 90));
+    c.FillRect(b.x * k, b.y * k, b.w * k, kBandLine * k, WithAlpha(t.accent, 220));
+    c.FillRect(b.x * k, (b.y + b.h - kBandLine) * k, b.w * k, kBandLine * k, WithAlpha(t.accent, 220));
+  }
+  const float cell = kStrip.h / 2;
   for (int i = 0; i < 64; ++i)
     for (int j = 0; j < 2; ++j)
-      c.FillRect(i * 10 * k, H - (20 - j * 10) * k * 0.5f - 10 * k, 10 * k, 5 * k,
+      c.FillRect(i * 2 * cell * k, (kStrip.y + j * cell) * k, 2 * cell * k, cell * k,
                  (i + j) % 2 ? RGB(20, 20, 20, 160) : RGB(255, 255, 255, 160));
   c.RoundRectOutline(4 * k, 4 * k, W - 8 * k, H - 8 * k, 10 * k, 3 * k, WithAlpha(t.accent, 230));
-  for (const Panel& p : panels) {
-    c.FillRoundRect(p.x * k, p.y * k, p.w * k, p.h * k, 8 * k, RGB(0, 0, 20, 120));
-    c.RoundRectOutline(p.x * k, p.y * k, p.w * k, p.h * k, 8 * k, 1.5f * k, WithAlpha(t.accent, 200));
+  for (const Panel& p : t.panels) {
+    c.FillRoundRect(p.x * k, p.y * k, p.w * k, p.h * k, kPanelRadius * k, RGB(0, 0, 20, 120));
+    c.RoundRectOutline(p.x * k, p.y * k, p.w * k, p.h * k, kPanelRadius * k, kPanelBorder * k,
+                       WithAlpha(t.accent, 200));
   }
-  TextStyle s = Style(11 * k, RGB(255, 255, 255, 200), RGB(0, 0, 0, 120), 1 * k);
+  TextStyle s = Style(kLabelSize * k, RGB(255, 255, 255, 200), RGB(0, 0, 0, 120), 1 * k);
   s.align = Align::Left;
-  DrawText(c, 12 * k, 10 * k, t.name, s);
+  if (*t.label != '\0') DrawText(c, t.labelAt.x * k, t.labelAt.y * k, t.label, s);
 }
 
-}  // namespace
-
-// Beside the grids: the kart screens' stats box ends short of the turning model's panel, and
-// that panel reaches down to the checkered strip, since a kart turning its near corner toward
-// the camera comes low on the screen (the previews are checked against these in the tests).
-std::vector<Panel> FramePanels(const std::string& name) {
-  if (name == "HaikiFrame.dds") return {{200, 155, 240, 110}};
-  if (name == "FigureFrame.dds") return {{44, 94, 300, 204}, {380, 100, 220, 236}};
-  if (name == "KartFrame.dds") return {{44, 194, 332, 132}, {190, 96, 200, 76}, {400, 150, 224, 189}};
-  if (name == "CupFrame.dds") return {{44, 194, 524, 140}};
-  if (name == "KartShopFrame.dds") return {{90, 76, 430, 112}, {44, 194, 332, 132}, {400, 196, 224, 143}};
-  if (name == "FigureShopFrame.dds") return {{44, 94, 300, 204}, {354, 94, 250, 50}, {90, 296, 330, 44}};
-  if (name == "TimeAttackRankingFrame.dds") return {{120, 94, 400, 236}};
-  if (name == "FreeDriveFrame.dds") return {{120, 94, 400, 190}};
-  if (name == "MissionRunLevelSelectFrame.dds") return {{220, 165, 200, 140}};
-  if (name == "MissionRunMissionSelectFrame.dds") return {{50, 172, 250, 116}, {360, 172, 260, 116}};
-  return {};
-}
-
-namespace {
-
-Canvas PaintScreenFrame(const std::string& name, bool large) {
+Canvas PaintScreenFrame(const FrameLook& look, bool large) {
   const float k = large ? 2 : 1;
   Canvas c(int(640 * k), int(360 * k));
-  FrameTheme t;
+  const std::string name = look.file;
   uint32_t seed = 1;
   for (char ch : name) seed = seed * 31 + uint8_t(ch);
-  if (name == "HaikiFrame.dds") {
-    t = {"ENGINE CLASS  排気量セレクト", RGB(250, 150, 60), RGB(170, 40, 40), RGB(255, 230, 120)};
-  } else if (name == "FigureFrame.dds") {
-    t = {"FIGURE SELECT  フィギュアセレクト", RGB(255, 150, 200), RGB(140, 60, 160), RGB(255, 220, 250)};
-  } else if (name == "KartFrame.dds") {
-    t = {"KART SELECT  カートセレクト", RGB(90, 200, 250), RGB(30, 70, 160), RGB(200, 250, 255)};
-  } else if (name == "CupFrame.dds") {
-    t = {"CUP SELECT  カップセレクト", RGB(250, 210, 70), RGB(200, 90, 20), RGB(255, 250, 200)};
-  } else if (name == "KartShopFrame.dds") {
-    t = {"KART SHOP  カートショップ", RGB(80, 200, 140), RGB(20, 90, 70), RGB(220, 255, 200)};
-  } else if (name == "FigureShopFrame.dds") {
-    t = {"FIGURE SHOP  フィギュアショップ", RGB(250, 170, 120), RGB(150, 60, 100), RGB(255, 230, 200)};
-  } else if (name == "TimeAttackRankingFrame.dds") {
-    t = {"TIME ATTACK RANKING  タイムアタックランキング", RGB(60, 60, 120), RGB(20, 20, 50), RGB(120, 220, 255)};
-  } else if (name == "FreeDriveFrame.dds") {
-    t = {"FREE DRIVE  フリードライブ", RGB(120, 220, 120), RGB(30, 110, 60), RGB(230, 255, 200)};
-  } else if (name == "MissionRunLevelSelectFrame.dds") {
-    t = {"MISSION RUN  レベルセレクト", RGB(200, 80, 220), RGB(60, 20, 110), RGB(250, 200, 255)};
-  } else if (name == "MissionRunMissionSelectFrame.dds") {
-    t = {"MISSION RUN  ミッションセレクト", RGB(150, 90, 230), RGB(40, 20, 100), RGB(220, 200, 255)};
-  } else {
-    t = {"STAFF CREDIT  スタッフクレジット", RGB(20, 30, 80), RGB(80, 40, 110), RGB(255, 240, 180)};
-  }
-  PaintFrame(c, t, FramePanels(name), k, seed);
+  PaintFrame(c, look, k, seed);
   if (name == "StaffCredit.dds") {
     Lcg rng(77);
     for (int i = 0; i < 160; ++i) {
       float x = rng.Next() * 640 * k, y = rng.Next() * 300 * k, r = (0.5f + rng.Next() * 1.5f) * k;
       c.FillCircle(x, y, r, RGB(255, 255, 230, int(120 + rng.Next() * 135)));
     }
-    c.FillStar(560 * k, 70 * k, 24 * k, 10 * k, 5, 0.2f, RGB(255, 230, 120, 200));
+    c.FillStar(kStarAt.x * k, kStarAt.y * k, kStarRadius * k, 10 * k, 5, 0.2f, RGB(255, 230, 120, 200));
   }
   if (name == "TimeAttackRankingFrame.dds") {
     // A stopwatch beside the ranking.
-    c.FillCircle(570 * k, 200 * k, 40 * k, RGB(230, 230, 240));
-    c.Ring(570 * k, 200 * k, 40 * k, 5 * k, RGB(80, 90, 120));
-    c.FillRect(562 * k, 150 * k, 16 * k, 10 * k, RGB(80, 90, 120));
-    c.Line(570 * k, 200 * k, 570 * k, 170 * k, 3 * k, RGB(220, 40, 40));
-    c.Line(570 * k, 200 * k, 590 * k, 210 * k, 3 * k, RGB(40, 40, 60));
+    const float x = kWatchAt.x * k, y = kWatchAt.y * k, r = kWatchRadius * k;
+    c.FillCircle(x, y, r, RGB(230, 230, 240));
+    c.Ring(x, y, r, 5 * k, RGB(80, 90, 120));
+    c.FillRect(x - 8 * k, y - r - 10 * k, 16 * k, 10 * k, RGB(80, 90, 120));
+    c.Line(x, y, x, y - 30 * k, 3 * k, RGB(220, 40, 40));
+    c.Line(x, y, x + 20 * k, y + 10 * k, 3 * k, RGB(40, 40, 60));
   }
   return c;
 }
@@ -685,6 +713,28 @@ void DrawTitleLogo(Canvas& c, float k, bool night) {
   DrawTextInBox(c, 0, 14 * k, W, 68 * k, "クルリナ2", s2);
 }
 
+// The two karts on the title, each with its driver peeking out, out of the way of the prompt and
+// the menu between them.
+struct TitleKart {
+  Panel box;  // the box the kart fills
+  int kart;
+  Pt face;
+  float faceRadius;
+  int figure;
+};
+constexpr TitleKart kTitleKarts[2] = {{{20, 250, 150, 100}, 0, {75, 258}, 16, 0},
+                                      {{470, 262, 130, 86}, 2, {517, 272}, 14, 14}};
+
+// The sun or the moon, and the clouds by the first of their four puffs, clear of the title's
+// lines.
+constexpr Pt kTitleSun = {560, 50};
+constexpr float kTitleSunRadius = 30;
+constexpr Pt kTitleMoon = {540, 60};
+constexpr float kTitleMoonRadius = 26;
+constexpr Pt kTitleClouds[6] = {{153, 150}, {478, 150}, {32, 143}, {231, 46}, {44, 158}, {586, 140}};
+// How far a cloud's puffs reach from its first one.
+constexpr Panel kCloudReach = {-14, -18, 74, 40};
+
 Canvas PaintTitle(bool large, bool night) {
   const float k = large ? 2 : 1;
   const float W = 640 * k, H = 360 * k;
@@ -694,16 +744,15 @@ Canvas PaintTitle(bool large, bool night) {
     Lcg rng(2024);
     for (int i = 0; i < 220; ++i)
       c.FillCircle(rng.Next() * W, rng.Next() * H * 0.6f, (0.4f + rng.Next()) * k, RGB(255, 255, 220, int(100 + rng.Next() * 155)));
-    c.FillCircle(540 * k, 60 * k, 26 * k, RGB(255, 250, 210));
-    c.FillCircle(552 * k, 54 * k, 24 * k, RGB(25, 20, 60));
+    c.FillCircle(kTitleMoon.x * k, kTitleMoon.y * k, kTitleMoonRadius * k, RGB(255, 250, 210));
+    c.FillCircle((kTitleMoon.x + 12) * k, (kTitleMoon.y - 6) * k, 24 * k, RGB(25, 20, 60));  // a crescent
   } else {
     c.VerticalGradient(0, 0, W, H * 0.7f, RGB(80, 160, 250), RGB(200, 235, 255));
-    c.FillCircle(560 * k, 50 * k, 30 * k, RGB(255, 250, 200));
-    Lcg rng(7);
-    for (int i = 0; i < 6; ++i) {
-      float x = rng.Next() * W, y = (40 + rng.Next() * 120) * k;
-      for (int j = 0; j < 4; ++j) c.FillCircle(x + j * 14 * k, y + (j % 2) * 4 * k, (14 + 4 * (j % 2)) * k, RGB(255, 255, 255, 220));
-    }
+    c.FillCircle(kTitleSun.x * k, kTitleSun.y * k, kTitleSunRadius * k, RGB(255, 250, 200));
+    for (const Pt& cloud : kTitleClouds)
+      for (int j = 0; j < 4; ++j)
+        c.FillCircle((cloud.x + j * 14) * k, (cloud.y + (j % 2) * 4) * k, (14 + 4 * (j % 2)) * k,
+                     RGB(255, 255, 255, 220));
   }
   // Hills, road and karts.
   Rgba hill = night ? RGB(30, 50, 60) : RGB(90, 190, 90);
@@ -718,11 +767,10 @@ Canvas PaintTitle(bool large, bool night) {
     float hw0 = 2 * k + 6 * k * t0, hw1 = 2 * k + 6 * k * t1;
     c.FillPolygon({{W / 2 - hw0, y0}, {W / 2 + hw0, y0}, {W / 2 + hw1, y1}, {W / 2 - hw1, y1}}, RGB(250, 250, 250, 200));
   }
-  DrawKartSide(c, 40 * k, 250 * k, 150 * k, 100 * k, GetKartLook(0), -1);
-  DrawKartSide(c, 470 * k, 262 * k, 130 * k, 86 * k, GetKartLook(2), -1);
-  // Two drivers peeking out of the karts.
-  DrawFace(c, 95 * k, 258 * k, 16 * k, GetFigureLook(0));
-  DrawFace(c, 517 * k, 272 * k, 14 * k, GetFigureLook(14));
+  for (const TitleKart& t : kTitleKarts)
+    DrawKartSide(c, t.box.x * k, t.box.y * k, t.box.w * k, t.box.h * k, GetKartLook(t.kart), -1);
+  for (const TitleKart& t : kTitleKarts)
+    DrawFace(c, t.face.x * k, t.face.y * k, t.faceRadius * k, GetFigureLook(t.figure));
   if (night) c.FillRect(0, 0, W, H, RGB(0, 0, 40, 40));
   DrawTitleLogo(c, k, night);
   return c;
@@ -778,7 +826,89 @@ void DrawMascotRunning(Canvas& c, float x, float y, float w, int phase) {
   c.FillStar(cx + 6 * s, y + 36 * s + bob, 5 * s, 2 * s, 5, 0.2f, RGB(255, 230, 60));
 }
 
+Box Grown(const Panel& p, float k, float by) {
+  return {p.x * k - by, p.y * k - by, (p.x + p.w) * k + by, (p.y + p.h) * k + by};
+}
+
+bool Meet(const Box& a, const Box& b) { return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1; }
+
+// Inside `outer` with its corners rounded by `radius`.
+bool Holds(const Box& outer, float radius, const Box& inner) {
+  if (inner.x0 < outer.x0 || inner.y0 < outer.y0 || inner.x1 > outer.x1 || inner.y1 > outer.y1) return false;
+  for (float x : {inner.x0, inner.x1})
+    for (float y : {inner.y0, inner.y1}) {
+      const float cx = std::clamp(x, outer.x0 + radius, outer.x1 - radius);
+      const float cy = std::clamp(y, outer.y0 + radius, outer.y1 - radius);
+      if (std::hypot(x - cx, y - cy) > radius) return false;
+    }
+  return true;
+}
+
+std::string Describe(const Panel& p) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g,%g %gx%g", p.x, p.y, p.w, p.h);
+  return text;
+}
+
+Panel Union(const Panel& a, const Panel& b) {
+  const float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  return {x0, y0, std::max(a.x + a.w, b.x + b.w) - x0, std::max(a.y + a.h, b.y + b.h) - y0};
+}
+
 }  // namespace
+
+ScreenLayout GetScreenLayout(const std::string& name) {
+  ScreenLayout layout;
+  if (name == "TitleScreen_Noon.dds" || name == "TitleScreen_Night.dds") {
+    layout.marks.push_back({90, 14, 470, 68});  // the logo on its swoosh
+    if (name == "TitleScreen_Noon.dds") {
+      layout.marks.push_back({kTitleSun.x - kTitleSunRadius, kTitleSun.y - kTitleSunRadius, 2 * kTitleSunRadius,
+                              2 * kTitleSunRadius});
+      for (const Pt& cloud : kTitleClouds)
+        layout.marks.push_back({cloud.x + kCloudReach.x, cloud.y + kCloudReach.y, kCloudReach.w, kCloudReach.h});
+    } else {
+      layout.marks.push_back({kTitleMoon.x - kTitleMoonRadius, kTitleMoon.y - kTitleMoonRadius,
+                              2 * kTitleMoonRadius, 2 * kTitleMoonRadius});
+    }
+    for (const TitleKart& t : kTitleKarts) {
+      // Hair and shoulders reach this far round a face.
+      const float r = t.faceRadius;
+      layout.marks.push_back(Union(t.box, {t.face.x - 1.65f * r, t.face.y - 1.5f * r, 3.3f * r, 3.65f * r}));
+    }
+    return layout;
+  }
+  const FrameLook* look = FindFrameLook(name);
+  if (look == nullptr) return layout;
+  layout.band = look->band;
+  layout.panels = look->panels;
+  if (*look->label != '\0')
+    layout.marks.push_back(
+        {look->labelAt.x, look->labelAt.y, MeasureText(look->label, kLabelSize) + 2, kLabelSize + 2});
+  layout.marks.push_back(kStrip);
+  if (name == "TimeAttackRankingFrame.dds")
+    layout.marks.push_back({kWatchAt.x - kWatchRadius, kWatchAt.y - kWatchRadius - 10, 2 * kWatchRadius,
+                            2 * kWatchRadius + 10});
+  if (name == "StaffCredit.dds")
+    layout.marks.push_back({kStarAt.x - kStarRadius, kStarAt.y - kStarRadius, 2 * kStarRadius, 2 * kStarRadius});
+  return layout;
+}
+
+std::string FindCrowding(const ScreenLayout& layout, float k, const Box& box, float room) {
+  std::string found;
+  // `in`: how far the lines reach inside the outline, `out`: outside it.
+  auto edge = [&](const std::string& name, const Panel& p, float in, float out, float radius) {
+    const float inset = (in + room) * k;
+    if (Holds(Grown(p, k, -inset), std::max(0.0f, radius * k - inset), box)) return;
+    if (!Meet(Grown(p, k, (out + room) * k), box)) return;
+    found += "on an edge of " + name + " " + Describe(p) + "\n";
+  };
+  if (layout.band.h > 0) edge("the band", layout.band, kBandLine, 0, 0);
+  for (size_t i = 0; i < layout.panels.size(); ++i)
+    edge("panel " + std::to_string(i), layout.panels[i], kPanelBorder / 2, kPanelBorder / 2, kPanelRadius);
+  for (const Panel& mark : layout.marks)
+    if (Meet(Grown(mark, k, room * k), box)) found += "on the drawing at " + Describe(mark) + "\n";
+  return found;
+}
 
 Canvas PaintTexture(const TextureFile& tex, bool large) {
   const std::string& n = tex.name;
@@ -794,7 +924,8 @@ Canvas PaintTexture(const TextureFile& tex, bool large) {
   if (n == "Kart.dds") return PaintKartAtlas(large);
   if (n == "GP_Cup.dds") return PaintCupAtlas(large);
   if (n == "Pause.dds") return PaintPause(large);
-  return PaintScreenFrame(n, large);
+  const FrameLook* look = FindFrameLook(n);
+  return PaintScreenFrame(look != nullptr ? *look : FrameLooks().back(), large);
 }
 
 Canvas PaintLoadingPicture(const LoadingPicture& p) {
