@@ -239,7 +239,7 @@ struct GpuMesh {
   size_t indexOffset = 0;  // bytes
   GLint baseVertex = 0;
   bool visible = true;
-  bool vertexAlphaBelowOne = false;
+  bool vertexAlphaTranslucent = false;  // drawn with its vertex colours, it is translucent
   Vector3 boxMin{0, 0, 0}, boxMax{0, 0, 0};  // of its vertices, in its frame's space
   bool useVertexColor = false;
   bool translucent = false;
@@ -492,6 +492,7 @@ std::shared_ptr<ModelGpu> BuildModelGpu(const ModelGeometry& g) {
       gm.baseVertex = GLint(vertices.size());
       gm.indexOffset = indices.size() * sizeof(uint32_t);
       meshVertices.clear();
+      bool alphaBelowOne = false;
       if (!m.vertices.empty()) gm.boxMin = gm.boxMax = m.vertices[0].position;
       for (const ModelVertex& v : m.vertices) {
         gm.boxMin = {std::min(gm.boxMin.x, v.position.x), std::min(gm.boxMin.y, v.position.y),
@@ -502,9 +503,10 @@ std::shared_ptr<ModelGpu> BuildModelGpu(const ModelGeometry& g) {
                      {v.normal.x, v.normal.y, v.normal.z},
                      {v.u, v.v},
                      {ToByte(v.color.r), ToByte(v.color.g), ToByte(v.color.b), ToByte(v.color.a)}};
-        if (gv.color[3] < 255) gm.vertexAlphaBelowOne = true;
+        if (gv.color[3] < 255) alphaBelowOne = true;
         meshVertices.push_back(gv);
       }
+      gm.vertexAlphaTranslucent = m.vertexAlpha >= 0 ? m.vertexAlpha != 0 : alphaBelowOne;
       AppendDistinctVertices(meshVertices, &vertices, &remap);
       const uint32_t n = uint32_t(m.vertices.size());
       for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
@@ -803,7 +805,7 @@ void DrawMeshes(const ModelObject& obj, const ModelGpu& gpu, const DrawContext& 
         // The model's setting, once made, stands for every mesh; until then each mesh's own.
         const bool vertexColor = st.useVertexDiffuse >= 0 ? st.useVertexDiffuse != 0 : m.useVertexColor;
         const bool translucent = wholeModelTranslucent || mat.translucent || m.translucent ||
-                                 (vertexColor ? m.vertexAlphaBelowOne : mat.diffuse.a < 1);
+                                 (vertexColor ? m.vertexAlphaTranslucent : mat.diffuse.a < 1);
         if (translucent != (pass == 1)) continue;
         if (OutsideView(m, toClip)) continue;
         GLuint texture = 0;

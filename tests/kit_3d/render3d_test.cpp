@@ -440,6 +440,41 @@ TEST_F(Render3D, VertexColoursAndTranslucencyPerMesh) {
   EXPECT_EQ(Px(xr, kH / 2).b, 0);
 }
 
+// Vertex colours whose alpha is below 1 make their mesh translucent only where the model file
+// leaves it to them; an MV1 mesh's own flag says opaque or translucent whatever the colours hold.
+TEST_F(Render3D, VertexAlphaTranslucencyFollowsTheFileWhereItSays) {
+  KitHandle back = CreateModelFromGeometry(OneFrame({Glow({0, 0, 1, 1})}, {FacingQuad(-20, -20, 20, 20, 40)}));
+  SetDefaultLightDirection({0, 0, 1});
+  struct Case {
+    const char* name;
+    int vertexAlpha;
+    float alpha;  // of every vertex colour
+    Rgb want;
+  } cases[] = {
+      {"file says opaque", 0, 0.5f, {255, 0, 0}},
+      {"file says translucent", 1, 0.5f, {128, 0, 128}},
+      {"colours decide, below 1", -1, 0.5f, {128, 0, 128}},
+      {"colours decide, opaque", -1, 1, {255, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelMesh quad = FacingQuad(-5, -5, 5, 5, 20);
+    for (auto& v : quad.vertices) v.color = {1, 0, 0, c.alpha};
+    quad.useVertexColor = true;
+    quad.vertexAlpha = c.vertexAlpha;
+    KitHandle front = CreateModelFromGeometry(OneFrame({Matte({1, 1, 1, 1})}, {quad}));
+    ClearScreen(nullptr);
+    ASSERT_EQ(DrawModel(back), 0);
+    ASSERT_EQ(DrawModel(front), 0);
+    Grab();
+    const Rgb px = Px(kW / 2, kH / 2);
+    EXPECT_NEAR(px.r, c.want.r, 2);
+    EXPECT_EQ(px.g, 0);
+    EXPECT_NEAR(px.b, c.want.b, 2);
+    DeleteModel(front);
+  }
+}
+
 // The renderer stores equal vertices once; corners at the same place that differ in any
 // other value stay apart. Here every corner is repeated per triangle, each triangle in its own
 // colour: red where the quad's lower right corner is, green in the other half.
