@@ -24,7 +24,12 @@ int GetScreenHeight();
 // The size of the surface GL draws into (drawn_surface.cpp): what the picture is fitted to.
 void GetDrawnSurfaceSize(SDL_Window* window, int* width, int* height);
 
-// --- Images and draw targets (draw2d.cpp) ---
+// --- Process-wide settings (process_settings.cpp) ---
+// Called by InitializeKit once its GL context is current: under Mesa's software renderer the
+// heap keeps freed blocks instead of giving their pages back at every draw.
+void KeepFreedHeapForSoftwareGl();
+
+// --- Images and draw targets (draw2d_*.cpp) ---
 // A picture in GL: a loaded image, an off-screen image or the back buffer.
 struct GlImage : KitObject {
   int width = 0, height = 0;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <malloc.h>
 
 #include "gl_state.h"
 #include "headless_draw.h"
@@ -31,21 +30,6 @@ struct Renderer {
 };
 
 Renderer gRenderer;
-
-// Mesa's software renderer mallocs and frees blocks of a few hundred kilobytes around every
-// draw and flush. With glibc's defaults each free at the top of the heap gave the pages back
-// and the next draw faulted them in again, zeroed: about 600 page faults and 16 brk calls a
-// race frame. The heap now keeps up to 64 MB of free top, and blocks up to 32 MB come from it.
-void KeepFreedHeap() {
-#if defined(__GLIBC__)
-  static const bool done = [] {
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    return true;
-  }();
-  (void)done;
-#endif
-}
 
 float Determinant3(const Matrix4& m) {
   return m.m[0][0] * (m.m[1][1] * m.m[2][2] - m.m[1][2] * m.m[2][1]) -
@@ -294,7 +278,6 @@ int DrawModelFrames(KitHandle handle, int onlyFrame) {
 bool StartRenderer() {
   const uint64_t generation = GetGlContextGeneration();
   if (gRenderer.ready && gRenderer.contextGeneration == generation) return true;
-  KeepFreedHeap();
   // A new context: the old names died with the old one.
   gRenderer = Renderer{};
   ForgetPrograms();
