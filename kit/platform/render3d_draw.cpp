@@ -9,6 +9,7 @@
 #include "headless_draw.h"
 #include "kit/math.h"
 #include "kit/model.h"
+#include "kit/testing.h"
 #include "model_object.h"
 #include "render3d.h"
 #include "render3d_buffers.h"
@@ -30,6 +31,7 @@ struct Renderer {
 };
 
 Renderer gRenderer;
+int64_t gSentMeshes = 0;  // for tests: culling shows as meshes not sent
 
 float Determinant3(const Matrix4& m) {
   return m.m[0][0] * (m.m[1][1] * m.m[2][2] - m.m[1][2] * m.m[2][1]) -
@@ -145,6 +147,7 @@ void DrawMeshes(const ModelObject& obj, const ModelGpu& gpu, const DrawContext& 
             size_t(m.material) < g.materials.size() ? g.materials[size_t(m.material)] : kDefaultMaterial;
         if (mat.diffuse.a <= 0) continue;
         glDrawElementsBaseVertex(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, (void*)m.indexOffset, m.baseVertex);
+        ++gSentMeshes;
       }
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -253,6 +256,7 @@ void DrawMeshes(const ModelObject& obj, const ModelGpu& gpu, const DrawContext& 
           glBindTexture(GL_TEXTURE_2D, texture);
         }
         glDrawElementsBaseVertex(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, (void*)m.indexOffset, m.baseVertex);
+        ++gSentMeshes;
       }
     }
   }
@@ -315,3 +319,5 @@ int DrawModelFrame(KitHandle model, int frame) {
   if (UsesHeadlessDrawing()) return HeadlessDrawModel(model, frame);
   return DrawModelFrames(model, frame);
 }
+
+int64_t GetSentMeshCountForTesting() { return gSentMeshes; }
