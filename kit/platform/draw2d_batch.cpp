@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "draw2d_state.h"
+#include "draw_checks.h"
 #include "headless_draw.h"
 #include "kit/draw2d.h"
 
@@ -90,38 +91,57 @@ bool CopyWholePicture(GlImage& img, int srcX, int srcY, int w, int h, const Corn
   return true;
 }
 
-// Draws a source region of a picture into a quad.
-int DrawRegionQuad(KitHandle handle, int srcX, int srcY, int w, int h, const Corner c[4], int transparency,
-                   int mirror) {
-  if (!gDraw.ready) return -1;
-  auto img = FindDrawableImage(handle);
-  if (!img) return -1;
-  if (w <= 0 || h <= 0) return 0;
-  if (img.get() == gDraw.target.get()) return -1;  // a target cannot draw itself
-  if (CopyWholePicture(*img, srcX, srcY, w, h, c, mirror)) return 0;
-  ResolveGlImage(*img);
-  float u0 = float(srcX) / img->width, u1 = float(srcX + w) / img->width;
-  float v0 = float(srcY) / img->height, v1 = float(srcY + h) / img->height;
-  if (img->bottomUp) {
+// Draws a source region of a checked picture into a quad.
+void DrawRegionQuad(GlImage& img, int srcX, int srcY, int w, int h, const Corner c[4], int transparency,
+                    int mirror) {
+  if (CopyWholePicture(img, srcX, srcY, w, h, c, mirror)) return;
+  ResolveGlImage(img);
+  float u0 = float(srcX) / img.width, u1 = float(srcX + w) / img.width;
+  float v0 = float(srcY) / img.height, v1 = float(srcY + h) / img.height;
+  if (img.bottomUp) {
     v0 = 1.0f - v0;
     v1 = 1.0f - v1;
   }
   if (mirror) std::swap(u0, u1);
-  EmitQuad(img->texture, gDraw.filterMode, c, u0, v0, u1, v1, 0xFFFFFF, Opacity(), transparency ? 0 : 1);
+  EmitQuad(img.texture, gDraw.filterMode, c, u0, v0, u1, v1, 0xFFFFFF, Opacity(), transparency ? 0 : 1);
+}
+
+// A region of a picture with its top-left corner at (x, y), on either path.
+int DrawRegionAt(double x, double y, int srcX, int srcY, int w, int h, KitHandle handle,
+                 const std::shared_ptr<GlImage>& img, int transparency, int mirror) {
+  const int check = CheckPictureDraw(img.get(), w, h);
+  if (check <= 0) return check;
+  if (UsesHeadlessDrawing()) {
+    HeadlessRecordPicture({.image = handle, .srcX = srcX, .srcY = srcY, .width = w, .height = h, .x = float(x),
+                           .y = float(y), .transparency = transparency, .mirror = mirror});
+    return 0;
+  }
+  Corner c[4] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+  DrawRegionQuad(*img, srcX, srcY, w, h, c, transparency, mirror);
   return 0;
 }
 
-int DrawRegionAt(double x, double y, int srcX, int srcY, int w, int h, KitHandle image, int transparency,
-                 int mirror) {
-  Corner c[4] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
-  return DrawRegionQuad(image, srcX, srcY, w, h, c, transparency, mirror);
+int DrawRegion(double x, double y, int srcX, int srcY, int w, int h, KitHandle handle, int transparency,
+               int mirror) {
+  return DrawRegionAt(x, y, srcX, srcY, w, h, handle, FindDrawableImage(handle), transparency, mirror);
 }
 
-int DrawRotatedRegion(double cx, double cy, int srcX, int srcY, int w, int h, double scale, double angle,
-                      KitHandle image, int transparency, int mirror) {
-  if (!gDraw.ready) return -1;
-  if (!FindDrawableImage(image)) return -1;
-  if (scale == 0.0 || !std::isfinite(scale) || !std::isfinite(angle)) return 0;
+int DrawWhole(double x, double y, KitHandle handle, int transparency, int mirror) {
+  auto img = FindDrawableImage(handle);
+  return DrawRegionAt(x, y, 0, 0, img ? img->width : 0, img ? img->height : 0, handle, img, transparency, mirror);
+}
+
+// A region of a picture scaled and turned about its centre (cx, cy), on either path.
+int DrawRotatedAt(double cx, double cy, int srcX, int srcY, int w, int h, double scale, double angle,
+                  KitHandle handle, const std::shared_ptr<GlImage>& img, int transparency, int mirror) {
+  const int check = CheckRotatedDraw(img.get(), w, h, scale, angle);
+  if (check <= 0) return check;
+  if (UsesHeadlessDrawing()) {
+    HeadlessRecordPicture({.image = handle, .srcX = srcX, .srcY = srcY, .width = w, .height = h, .x = float(cx),
+                           .y = float(cy), .rotated = true, .scale = scale, .angle = angle,
+                           .transparency = transparency, .mirror = mirror});
+    return 0;
+  }
   double hw = w * scale / 2.0, hh = h * scale / 2.0;
   double cs = std::cos(angle), sn = std::sin(angle);
   // y grows downward, so a positive angle turns clockwise on the screen.
@@ -131,16 +151,21 @@ int DrawRotatedRegion(double cx, double cy, int srcX, int srcY, int w, int h, do
     c[i].x = cx + local[i][0] * cs - local[i][1] * sn;
     c[i].y = cy + local[i][0] * sn + local[i][1] * cs;
   }
-  return DrawRegionQuad(image, srcX, srcY, w, h, c, transparency, mirror);
+  DrawRegionQuad(*img, srcX, srcY, w, h, c, transparency, mirror);
+  return 0;
 }
 
-int ImageWidth(KitHandle h) {
-  auto img = FindDrawableImage(h);
-  return img ? img->width : 0;
+int DrawRotatedRegion(double cx, double cy, int srcX, int srcY, int w, int h, double scale, double angle,
+                      KitHandle handle, int transparency, int mirror) {
+  return DrawRotatedAt(cx, cy, srcX, srcY, w, h, scale, angle, handle, FindDrawableImage(handle), transparency,
+                       mirror);
 }
-int ImageHeight(KitHandle h) {
-  auto img = FindDrawableImage(h);
-  return img ? img->height : 0;
+
+int DrawRotatedWhole(double cx, double cy, double scale, double angle, KitHandle handle, int transparency,
+                     int mirror) {
+  auto img = FindDrawableImage(handle);
+  return DrawRotatedAt(cx, cy, 0, 0, img ? img->width : 0, img ? img->height : 0, scale, angle, handle, img,
+                       transparency, mirror);
 }
 
 }  // namespace
@@ -228,60 +253,44 @@ void QueueGlyphQuad(GLuint texture, int x, int y, int w, int h, float u0, float 
   EmitQuad(texture, 0, c, u0, v0, u1, v1, color, Opacity(), channel == 0 ? 2 : 3);
 }
 
-int DrawImage(int x, int y, KitHandle image, int transparency) {
-  if (UsesHeadlessDrawing()) return HeadlessDrawWholeImage(x, y, image, transparency, 0);
-  return DrawRegionAt(x, y, 0, 0, ImageWidth(image), ImageHeight(image), image, transparency, 0);
-}
+int DrawImage(int x, int y, KitHandle image, int transparency) { return DrawWhole(x, y, image, transparency, 0); }
 
 int DrawMirroredImage(int x, int y, KitHandle image, int transparency) {
-  if (UsesHeadlessDrawing()) return HeadlessDrawWholeImage(x, y, image, transparency, 1);
-  return DrawRegionAt(x, y, 0, 0, ImageWidth(image), ImageHeight(image), image, transparency, 1);
+  return DrawWhole(x, y, image, transparency, 1);
 }
 
 int DrawImageRegion(int x, int y, int srcX, int srcY, int width, int height, KitHandle image, int transparency,
                     int mirror) {
-  if (UsesHeadlessDrawing()) return HeadlessDrawRegion(x, y, srcX, srcY, width, height, image, transparency, mirror);
-  return DrawRegionAt(x, y, srcX, srcY, width, height, image, transparency, mirror);
+  return DrawRegion(x, y, srcX, srcY, width, height, image, transparency, mirror);
 }
 
 int DrawImageRegionF(float x, float y, int srcX, int srcY, int width, int height, KitHandle image,
                      int transparency, int mirror) {
-  if (UsesHeadlessDrawing()) return HeadlessDrawRegion(x, y, srcX, srcY, width, height, image, transparency, mirror);
-  return DrawRegionAt(x, y, srcX, srcY, width, height, image, transparency, mirror);
+  return DrawRegion(x, y, srcX, srcY, width, height, image, transparency, mirror);
 }
 
 int DrawRotatedImage(int cx, int cy, double scale, double angle, KitHandle image, int transparency, int mirror) {
-  if (UsesHeadlessDrawing())
-    return HeadlessDrawRotated(cx, cy, 0, 0, 0, 0, scale, angle, image, transparency, mirror, true);
-  return DrawRotatedRegion(cx, cy, 0, 0, ImageWidth(image), ImageHeight(image), scale, angle, image,
-                           transparency, mirror);
+  return DrawRotatedWhole(cx, cy, scale, angle, image, transparency, mirror);
 }
 
 int DrawRotatedImageF(float cx, float cy, double scale, double angle, KitHandle image, int transparency,
                       int mirror) {
-  if (UsesHeadlessDrawing())
-    return HeadlessDrawRotated(cx, cy, 0, 0, 0, 0, scale, angle, image, transparency, mirror, true);
-  return DrawRotatedRegion(cx, cy, 0, 0, ImageWidth(image), ImageHeight(image), scale, angle, image,
-                           transparency, mirror);
+  return DrawRotatedWhole(cx, cy, scale, angle, image, transparency, mirror);
 }
 
 int DrawRotatedImageRegion(int cx, int cy, int srcX, int srcY, int width, int height, double scale,
                            double angle, KitHandle image, int transparency, int mirror) {
-  if (UsesHeadlessDrawing())
-    return HeadlessDrawRotated(cx, cy, srcX, srcY, width, height, scale, angle, image, transparency, mirror, false);
   return DrawRotatedRegion(cx, cy, srcX, srcY, width, height, scale, angle, image, transparency, mirror);
 }
 
 int DrawRotatedImageRegionF(float cx, float cy, int srcX, int srcY, int width, int height, double scale,
                             double angle, KitHandle image, int transparency, int mirror) {
-  if (UsesHeadlessDrawing())
-    return HeadlessDrawRotated(cx, cy, srcX, srcY, width, height, scale, angle, image, transparency, mirror, false);
   return DrawRotatedRegion(cx, cy, srcX, srcY, width, height, scale, angle, image, transparency, mirror);
 }
 
 int FillRectangle(int x1, int y1, int x2, int y2, PackedColor color) {
-  if (UsesHeadlessDrawing()) return HeadlessFillRectangle();
-  if (!gDraw.ready) return -1;
+  if (!DrawingReady()) return -1;
+  if (UsesHeadlessDrawing()) return 0;
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   if (x1 == x2 || y1 == y2) return 0;
@@ -291,9 +300,9 @@ int FillRectangle(int x1, int y1, int x2, int y2, PackedColor color) {
 }
 
 int DrawRectangle(int x1, int y1, int x2, int y2, PackedColor color, int fill) {
-  if (UsesHeadlessDrawing()) return HeadlessFillRectangle();
+  if (!DrawingReady()) return -1;
+  if (UsesHeadlessDrawing()) return 0;
   if (fill) return FillRectangle(x1, y1, x2, y2, color);
-  if (!gDraw.ready) return -1;
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   if (x2 - x1 <= 2 || y2 - y1 <= 2) return FillRectangle(x1, y1, x2, y2, color);

@@ -64,14 +64,6 @@ void DeleteQueuedGlNames() {
   }
 }
 
-std::shared_ptr<GlImage> FindDrawableImage(KitHandle handle) {
-  HandleKind kind = GetKitHandleKind(handle);
-  if (kind != HandleKind::Image && kind != HandleKind::OffscreenImage) return nullptr;
-  auto img = FindKitObjectAs<GlImage>(handle, kind);
-  if (!img || !img->Usable()) return nullptr;
-  return img;
-}
-
 GLuint CompileGlProgram(const char* vs, const char* fs) {
   auto compile = [](GLenum type, const char* src) -> GLuint {
     GLuint s = glCreateShader(type);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "draw2d_state.h"
+#include "draw_checks.h"
 #include "headless_draw.h"
 #include "kit/draw2d.h"
 #include "kit/system.h"
@@ -58,13 +59,6 @@ bool MakeTargetSurfaces(GlImage& img, int samples) {
   return ok;
 }
 
-// The headless path's target change, with the camera reset that every change makes.
-int SelectHeadlessTarget(KitHandle target) {
-  if (HeadlessSelectDrawTarget(target) != 0) return -1;
-  if (gTargetHook) gTargetHook();
-  return 0;
-}
-
 }  // namespace
 
 void ApplyClip() {
@@ -109,16 +103,13 @@ void ResolveGlImage(GlImage& img) {
 
 GlDrawTarget GetCurrentDrawTarget() {
   if (UsesHeadlessDrawing()) return GetHeadlessDrawTarget();
-  GlDrawTarget t;
-  if (!gDraw.ready) return t;
-  t.fbo = gDraw.target->DrawFbo();
-  t.width = gDraw.target->width;
-  t.height = gDraw.target->height;
-  t.clipX1 = gDraw.clipX1;
-  t.clipY1 = gDraw.clipY1;
-  t.clipX2 = gDraw.clipX2;
-  t.clipY2 = gDraw.clipY2;
-  return t;
+  if (!gDraw.ready) return {};
+  return DescribeDrawTarget(*gDraw.target, gDraw.clipX1, gDraw.clipY1, gDraw.clipX2, gDraw.clipY2);
+}
+
+GlDrawTarget DescribeDrawTarget(const GlImage& target, int clipX1, int clipY1, int clipX2, int clipY2) {
+  return {.fbo = target.DrawFbo(), .width = target.width, .height = target.height, .clipX1 = clipX1,
+          .clipY1 = clipY1, .clipX2 = clipX2, .clipY2 = clipY2};
 }
 
 void BindCurrentDrawTarget() {
@@ -143,11 +134,10 @@ int SetMultisampleMode(int samples, int quality) {
 }
 
 KitHandle CreateOffscreenImage(int width, int height, int alpha) {
-  if (UsesHeadlessDrawing()) return HeadlessCreateOffscreenImage(width, height, alpha);
-  if (!gDraw.ready || width <= 0 || height <= 0) return -1;
-  GLint maxSize = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  if (!DrawingReady() || width <= 0 || height <= 0) return -1;
+  const int maxSize = DrawingMaxTextureSize();
   if (width > maxSize || height > maxSize) return -1;
+  if (UsesHeadlessDrawing()) return HeadlessCreateOffscreenImage(width, height, alpha);
   int samples = 0;
   if (gDraw.multisampleSamples > 0) {
     GLint maxSamples = 0;
@@ -162,26 +152,24 @@ KitHandle CreateOffscreenImage(int width, int height, int alpha) {
 }
 
 int SelectDrawTarget(KitHandle target) {
-  if (UsesHeadlessDrawing()) return SelectHeadlessTarget(target);
-  if (!gDraw.ready) return -1;
-  std::shared_ptr<GlImage> next;
-  if (target == DrawTargetBackBuffer) {
-    next = gDraw.backBuffer;
+  if (!DrawingReady()) return -1;
+  std::shared_ptr<GlImage> next = FindDrawTarget(target);
+  if (!next) return -1;
+  if (UsesHeadlessDrawing()) {
+    HeadlessSelectDrawTarget(target, std::move(next));
   } else {
-    next = FindKitObjectAs<GlImage>(target, HandleKind::OffscreenImage);
-    if (!next || !next->Usable()) return -1;
+    FlushBatch();
+    gDraw.target = next;
+    ResetClip();
+    BindTarget();
   }
-  FlushBatch();
-  gDraw.target = next;
-  ResetClip();
-  BindTarget();
   if (gTargetHook) gTargetHook();
   return 0;
 }
 
 int ClearScreen(const KitRect* area) {
-  if (UsesHeadlessDrawing()) return HeadlessClear();
-  if (!gDraw.ready) return -1;
+  if (!DrawingReady()) return -1;
+  if (UsesHeadlessDrawing()) return 0;
   FlushBatch();
   auto& t = *gDraw.target;
   if (area) {
@@ -210,8 +198,8 @@ int ClearScreen(const KitRect* area) {
 }
 
 int ClearDepthBuffer() {
-  if (UsesHeadlessDrawing()) return HeadlessClear();
-  if (!gDraw.ready) return -1;
+  if (!DrawingReady()) return -1;
+  if (UsesHeadlessDrawing()) return 0;
   FlushBatch();
   PrepareTarget();
   BindTarget();
@@ -224,14 +212,18 @@ int ClearDepthBuffer() {
 }
 
 int SetClipRectangle(int x1, int y1, int x2, int y2) {
-  if (UsesHeadlessDrawing()) return HeadlessSetClipRectangle(x1, y1, x2, y2);
-  if (!gDraw.ready) return -1;
+  if (!DrawingReady()) return -1;
+  const GlDrawTarget t = GetCurrentDrawTarget();
+  const auto [left, top, right, bottom] = ClampClip(x1, y1, x2, y2, t.width, t.height);
+  if (UsesHeadlessDrawing()) {
+    HeadlessSetClip(left, top, right, bottom);
+    return 0;
+  }
   FlushBatch();
-  auto& t = *gDraw.target;
-  gDraw.clipX1 = std::clamp(x1, 0, t.width);
-  gDraw.clipY1 = std::clamp(y1, 0, t.height);
-  gDraw.clipX2 = std::clamp(x2, gDraw.clipX1, t.width);
-  gDraw.clipY2 = std::clamp(y2, gDraw.clipY1, t.height);
+  gDraw.clipX1 = left;
+  gDraw.clipY1 = top;
+  gDraw.clipX2 = right;
+  gDraw.clipY2 = bottom;
   ApplyClip();
   return 0;
 }

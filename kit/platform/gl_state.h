@@ -55,6 +55,8 @@ struct GlDrawTarget {
   int clipX1 = 0, clipY1 = 0, clipX2 = 0, clipY2 = 0;  // pixels, y down, right/bottom exclusive
 };
 GlDrawTarget GetCurrentDrawTarget();
+// The description of a draw target: the framebuffer draws go to, the size and the clip.
+GlDrawTarget DescribeDrawTarget(const GlImage& target, int clipX1, int clipY1, int clipX2, int clipY2);
 // Binds the current target's framebuffer, viewport and clip (scissor) for direct GL drawing.
 void BindCurrentDrawTarget();
 // Sends the queued 2D draws to GL; the 3D renderer calls it before drawing.
@@ -68,8 +70,6 @@ void ResolveGlImage(GlImage& image);
 // work runs. -1 when no handle is left or a load done at once fails.
 KitHandle StartImageFileLoad(std::shared_ptr<GlImage> image, const char* path,
                              std::function<bool(std::shared_ptr<CpuImage>)> keep, std::function<bool()> finish);
-// null for anything that is not a usable image or off-screen image.
-std::shared_ptr<GlImage> FindDrawableImage(KitHandle handle);
 
 // Queues a glyph quad (nearest sampling) at the blend mode's opacity.
 // channel 0: the texture's red channel as coverage (body), 1: green (edge).

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "draw_checks.h"
 #include "gl_state.h"
 #include "headless_draw.h"
 #include "kit/math.h"
@@ -264,11 +265,12 @@ void DrawMeshes(const ModelObject& obj, const ModelGpu& gpu, const DrawContext& 
   glDepthMask(GL_TRUE);
 }
 
+// Draws one frame of a model (onlyFrame >= 0) or all its visible frames, on either path.
 int DrawModelFrames(KitHandle handle, int onlyFrame) {
-  auto obj = FindModelObject(handle);
-  if (!obj || obj->loadState.load() != 0 || !obj->geometry) return -1;
-  if (onlyFrame >= 0 && size_t(onlyFrame) >= obj->geometry->frames.size()) return -1;
-  if (!StartRenderer() || !IsDraw2DReady()) return -1;
+  auto obj = FindDrawableModel(handle, onlyFrame);
+  if (!obj || !DrawingReady()) return -1;
+  if (UsesHeadlessDrawing()) return 0;
+  if (!StartRenderer()) return -1;
   ModelGpu* gpu = ModelBuffers(*obj, gRenderer.vao);
   DrawContext ctx;
   if (!BeginDraw(&ctx)) return -1;
@@ -309,14 +311,10 @@ bool StartRenderer() {
   return true;
 }
 
-int DrawModel(KitHandle model) {
-  if (UsesHeadlessDrawing()) return HeadlessDrawModel(model, -1);
-  return DrawModelFrames(model, -1);
-}
+int DrawModel(KitHandle model) { return DrawModelFrames(model, -1); }
 
 int DrawModelFrame(KitHandle model, int frame) {
   if (frame < 0) return -1;
-  if (UsesHeadlessDrawing()) return HeadlessDrawModel(model, frame);
   return DrawModelFrames(model, frame);
 }
 

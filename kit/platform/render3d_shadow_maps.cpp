@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "draw_checks.h"
 #include "headless_draw.h"
 #include "kit/light.h"
 #include "kit/math.h"
@@ -47,9 +48,13 @@ Matrix4 FitLight(Vector3 direction, Vector3 lo, Vector3 hi) {
   return Multiply4(view, p);
 }
 
+// The shadow map a call names, of the path in use; null otherwise.
 std::shared_ptr<ShadowMapObject> FindShadowMap(KitHandle h) {
+  if (UsesHeadlessDrawing()) return HeadlessFindShadowMap(h);
   return FindKitObjectAs<ShadowMapObject>(h, HandleKind::ShadowMap);
 }
+
+bool ShadowPassActive() { return UsesHeadlessDrawing() ? HeadlessShadowPassActive() : gShadowPass != nullptr; }
 
 }  // namespace
 
@@ -62,8 +67,9 @@ std::shared_ptr<ShadowMapObject> GetAttachedShadowMap() {
 }
 
 KitHandle CreateShadowMap(int width, int height) {
-  if (UsesHeadlessDrawing()) return HeadlessCreateShadowMap(width, height);
-  if (width <= 0 || height <= 0 || !IsGlReady() || !StartRenderer()) return -1;
+  if (width <= 0 || height <= 0 || !DrawingReady()) return -1;
+  if (UsesHeadlessDrawing()) return HeadlessCreateShadowMap();
+  if (!IsGlReady() || !StartRenderer()) return -1;
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
   const int cap = std::min<int>(kMaxShadowMapSize, std::max<GLint>(maxSize, 1));
@@ -104,7 +110,6 @@ KitHandle CreateShadowMap(int width, int height) {
 }
 
 int SetShadowMapDirection(KitHandle map, Vector3 direction) {
-  if (UsesHeadlessDrawing()) return HeadlessSetShadowMapDirection(map, direction);
   auto m = FindShadowMap(map);
   Vector3 d;
   if (!m || !Normalized(direction, &d)) return -1;
@@ -113,7 +118,6 @@ int SetShadowMapDirection(KitHandle map, Vector3 direction) {
 }
 
 int SetShadowMapArea(KitHandle map, Vector3 minPosition, Vector3 maxPosition) {
-  if (UsesHeadlessDrawing()) return HeadlessSetShadowMapArea(map, minPosition, maxPosition);
   auto m = FindShadowMap(map);
   if (!m || !Finite(minPosition) || !Finite(maxPosition)) return -1;
   m->areaMin = {std::min(minPosition.x, maxPosition.x), std::min(minPosition.y, maxPosition.y),
@@ -124,9 +128,13 @@ int SetShadowMapArea(KitHandle map, Vector3 minPosition, Vector3 maxPosition) {
 }
 
 int BeginShadowMapDrawing(KitHandle map) {
-  if (UsesHeadlessDrawing()) return HeadlessBeginShadowMapDrawing(map);
   auto m = FindShadowMap(map);
-  if (!m || !m->Usable() || gShadowPass || !StartRenderer()) return -1;
+  if (!m || ShadowPassActive()) return -1;
+  if (UsesHeadlessDrawing()) {
+    HeadlessBeginShadowPass(m);
+    return 0;
+  }
+  if (!m->Usable() || !StartRenderer()) return -1;
   FlushDraw2D();
   m->lightViewProjection = FitLight(m->direction, m->areaMin, m->areaMax);
   glBindFramebuffer(GL_FRAMEBUFFER, m->fbo);
@@ -141,8 +149,11 @@ int BeginShadowMapDrawing(KitHandle map) {
 }
 
 int EndShadowMapDrawing() {
-  if (UsesHeadlessDrawing()) return HeadlessEndShadowMapDrawing();
-  if (!gShadowPass) return -1;
+  if (!ShadowPassActive()) return -1;
+  if (UsesHeadlessDrawing()) {
+    HeadlessEndShadowPass();
+    return 0;
+  }
   gShadowPass.reset();
   if (IsGlReady()) {
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -152,13 +163,8 @@ int EndShadowMapDrawing() {
 }
 
 int AttachShadowMap(int slot, KitHandle map) {
-  if (UsesHeadlessDrawing()) return HeadlessAttachShadowMap(slot, map);
   if (slot != 0) return -1;
-  if (map == -1) {
-    gAttachedShadowMap = -1;
-    return 0;
-  }
-  if (!FindShadowMap(map)) return -1;
-  gAttachedShadowMap = map;
+  if (map != -1 && !FindShadowMap(map)) return -1;  // -1 detaches
+  if (!UsesHeadlessDrawing()) gAttachedShadowMap = map;
   return 0;
 }
