@@ -64,17 +64,29 @@ void DeleteQueuedGlNames() {
   }
 }
 
+namespace {
+
+// True when a shader compiled or a program linked; otherwise the driver's log goes to standard
+// error. The shader and program queries take the same arguments.
+bool StepSucceeded(GLuint name, GLenum status, PFNGLGETSHADERIVPROC getStatus, PFNGLGETSHADERINFOLOGPROC getLog,
+                   const char* step) {
+  GLint ok = 0;
+  getStatus(name, status, &ok);
+  if (ok) return true;
+  char log[1024];
+  getLog(name, sizeof log, nullptr, log);
+  std::fprintf(stderr, "kit: shader %s failed: %s\n", step, log);
+  return false;
+}
+
+}  // namespace
+
 GLuint CompileGlProgram(const char* vs, const char* fs) {
   auto compile = [](GLenum type, const char* src) -> GLuint {
     GLuint s = glCreateShader(type);
     glShaderSource(s, 1, &src, nullptr);
     glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-      char log[1024];
-      glGetShaderInfoLog(s, sizeof log, nullptr, log);
-      std::fprintf(stderr, "kit: shader compile failed: %s\n", log);
+    if (!StepSucceeded(s, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, "compile")) {
       glDeleteShader(s);
       return 0;
     }
@@ -92,12 +104,7 @@ GLuint CompileGlProgram(const char* vs, const char* fs) {
   glLinkProgram(p);
   glDeleteShader(v);
   glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[1024];
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    std::fprintf(stderr, "kit: shader link failed: %s\n", log);
+  if (!StepSucceeded(p, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, "link")) {
     glDeleteProgram(p);
     return 0;
   }

@@ -122,8 +122,5 @@ int SetLightPositionByHandle(KitHandle light, Vector3 position) {
 
 int SetLightDirectionByHandle(KitHandle light, Vector3 direction) {
   auto l = FindLight(light);
-  Vector3 d;
-  if (!l || !Normalized(direction, &d)) return -1;
-  l->direction = d;
-  return 0;
+  return l && Normalized(direction, &l->direction) ? 0 : -1;  // a refused direction leaves the old one
 }

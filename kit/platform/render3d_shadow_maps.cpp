@@ -111,10 +111,7 @@ KitHandle CreateShadowMap(int width, int height) {
 
 int SetShadowMapDirection(KitHandle map, Vector3 direction) {
   auto m = FindShadowMap(map);
-  Vector3 d;
-  if (!m || !Normalized(direction, &d)) return -1;
-  m->direction = d;
-  return 0;
+  return m && Normalized(direction, &m->direction) ? 0 : -1;  // a refused direction leaves the old one
 }
 
 int SetShadowMapArea(KitHandle map, Vector3 minPosition, Vector3 maxPosition) {
