@@ -72,6 +72,7 @@ int ConvertModelBaseToGeometry(const ModelBase& base, ModelGeometry* out) {
       // Both are the mesh's own: other meshes of its material keep theirs.
       out_mesh.useVertexColor = mesh.useVertexDiffuse != 0;
       out_mesh.translucent = mesh.translucent;
+      out_mesh.vertexAlpha = mesh.vertexAlpha != 0 ? 1 : 0;
       float scaleU = 1, scaleV = 1;
       if (mesh.material >= 0 && static_cast<size_t>(mesh.material) < base.materials.size()) {
         int texture = DiffuseTexture(base, base.materials[mesh.material]);

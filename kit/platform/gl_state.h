@@ -24,7 +24,12 @@ int GetScreenHeight();
 // The size of the surface GL draws into (drawn_surface.cpp): what the picture is fitted to.
 void GetDrawnSurfaceSize(SDL_Window* window, int* width, int* height);
 
-// --- Images and draw targets (draw2d.cpp) ---
+// --- Process-wide settings (process_settings.cpp) ---
+// Called by InitializeKit once its GL context is current: under Mesa's software renderer the
+// heap keeps freed blocks instead of giving their pages back at every draw.
+void KeepFreedHeapForSoftwareGl();
+
+// --- Images and draw targets (draw2d_*.cpp) ---
 // A picture in GL: a loaded image, an off-screen image or the back buffer.
 struct GlImage : KitObject {
   int width = 0, height = 0;
@@ -50,6 +55,8 @@ struct GlDrawTarget {
   int clipX1 = 0, clipY1 = 0, clipX2 = 0, clipY2 = 0;  // pixels, y down, right/bottom exclusive
 };
 GlDrawTarget GetCurrentDrawTarget();
+// The description of a draw target: the framebuffer draws go to, the size and the clip.
+GlDrawTarget DescribeDrawTarget(const GlImage& target, int clipX1, int clipY1, int clipX2, int clipY2);
 // Binds the current target's framebuffer, viewport and clip (scissor) for direct GL drawing.
 void BindCurrentDrawTarget();
 // Sends the queued 2D draws to GL; the 3D renderer calls it before drawing.
@@ -63,8 +70,6 @@ void ResolveGlImage(GlImage& image);
 // work runs. -1 when no handle is left or a load done at once fails.
 KitHandle StartImageFileLoad(std::shared_ptr<GlImage> image, const char* path,
                              std::function<bool(std::shared_ptr<CpuImage>)> keep, std::function<bool()> finish);
-// null for anything that is not a usable image or off-screen image.
-std::shared_ptr<GlImage> FindDrawableImage(KitHandle handle);
 
 // Queues a glyph quad (nearest sampling) at the blend mode's opacity.
 // channel 0: the texture's red channel as coverage (body), 1: green (edge).

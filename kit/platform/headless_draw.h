@@ -1,13 +1,15 @@
 #pragma once
 // Drawing without a window or GL context (internal to the kit), chosen by a test seam before
-// InitializeKit. Each public drawing entry point of the platform starts with a short guard that
-// hands its call here: the call is checked as the GL path checks it and draws nothing; text and
-// picture draws are recorded for the frame being built.
+// InitializeKit. Each public drawing operation runs the checks both paths share (draw_checks.h),
+// whose lookups answer from here under headless drawing, then hands its call here: nothing is
+// drawn; text and picture draws are recorded for the frame being built.
+#include <memory>
 #include <string_view>
 
 #include "gl_state.h"
-#include "kit/draw2d.h"
+#include "kit/testing.h"
 #include "kit/types.h"
+#include "render3d_shadow_maps.h"
 
 // True from UseHeadlessDrawingForTesting(true) on, whether or not the kit has started.
 bool UsesHeadlessDrawing();
@@ -20,31 +22,31 @@ void PresentHeadlessFrame(int64_t flip);
 // Called by ResetKitForTesting after the kit was shut down.
 void ResetHeadlessDrawing();
 
+// A session runs: between StartHeadlessDrawing and StopHeadlessDrawing.
+bool HeadlessReady();
 int HeadlessMaxTextureSize();
 
-// --- Draw targets and 2D drawing (draw2d.cpp) ---
+// --- Draw targets and 2D drawing (draw2d_*.cpp); the calls were checked ---
 GlDrawTarget GetHeadlessDrawTarget();
+// A loaded image or off-screen image of this session; null otherwise.
+std::shared_ptr<GlImage> HeadlessFindImage(KitHandle handle);
+std::shared_ptr<GlImage> HeadlessBackBuffer();
+const GlImage* HeadlessDrawTargetImage();
 KitHandle HeadlessCreateOffscreenImage(int width, int height, int alpha);
-int HeadlessSelectDrawTarget(KitHandle target);
-int HeadlessClear();  // ClearScreen and ClearDepthBuffer
-int HeadlessSetClipRectangle(int x1, int y1, int x2, int y2);
-int HeadlessDrawRegion(float x, float y, int srcX, int srcY, int width, int height, KitHandle image,
-                       int transparency, int mirror);
-int HeadlessDrawWholeImage(float x, float y, KitHandle image, int transparency, int mirror);
-int HeadlessDrawRotated(float cx, float cy, int srcX, int srcY, int width, int height, double scale,
-                        double angle, KitHandle image, int transparency, int mirror, bool wholeImage);
-int HeadlessFillRectangle();  // FillRectangle and DrawRectangle
+void HeadlessSelectDrawTarget(KitHandle handle, std::shared_ptr<GlImage> target);
+void HeadlessSetClip(int x1, int y1, int x2, int y2);
+// Records a picture draw in the frame being built, into the current target.
+void HeadlessRecordPicture(DrawnPicture picture);
 KitHandle HeadlessLoadImageFile(const char* path);
 
-// --- Text (text_draw.cpp); the font handle was checked by the caller ---
-int HeadlessDrawText(int x, int y, std::string_view text, PackedColor color, PackedColor edgeColor,
-                     KitHandle font);
+// --- Text (text_draw.cpp); the call was checked ---
+void HeadlessRecordText(int x, int y, std::string_view text, PackedColor color, PackedColor edgeColor,
+                        KitHandle font);
 
-// --- 3D (render3d.cpp) ---
-int HeadlessDrawModel(KitHandle model, int onlyFrame);
-KitHandle HeadlessCreateShadowMap(int width, int height);
-int HeadlessSetShadowMapDirection(KitHandle map, Vector3 direction);
-int HeadlessSetShadowMapArea(KitHandle map, Vector3 minPosition, Vector3 maxPosition);
-int HeadlessBeginShadowMapDrawing(KitHandle map);
-int HeadlessEndShadowMapDrawing();
-int HeadlessAttachShadowMap(int slot, KitHandle map);
+// --- Shadow maps (render3d_shadow_maps.cpp); the calls were checked ---
+KitHandle HeadlessCreateShadowMap();
+// A shadow map of this session; null otherwise.
+std::shared_ptr<ShadowMapObject> HeadlessFindShadowMap(KitHandle handle);
+bool HeadlessShadowPassActive();
+void HeadlessBeginShadowPass(std::shared_ptr<ShadowMapObject> map);
+void HeadlessEndShadowPass();

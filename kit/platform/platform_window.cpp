@@ -328,6 +328,7 @@ int InitializeKit() {
     FailStart();
     return -1;
   }
+  KeepFreedHeapForSoftwareGl();
   if (StartKitCore() != 0) {
     FailStart();
     return -1;

@@ -24,9 +24,6 @@ Camera gCamera;
 CameraMatrices gMatrices;
 bool gDirty = true;
 
-bool Finite(float v) { return std::isfinite(v); }
-bool Finite(Vector3 v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
-
 void TargetSize(int* w, int* h) {
   GlDrawTarget t = GetCurrentDrawTarget();
   *w = t.width;
@@ -98,6 +95,17 @@ Matrix4 Multiply4(const Matrix4& a, const Matrix4& b) {
       r.m[i][j] = s;
     }
   return r;
+}
+
+bool Finite(float v) { return std::isfinite(v); }
+bool Finite(Vector3 v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
+
+bool Normalized(Vector3 v, Vector3* out) {
+  if (!Finite(v)) return false;
+  const float len = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  if (!(len > 1e-6f)) return false;
+  *out = {v.x / len, v.y / len, v.z / len};
+  return true;
 }
 
 Matrix4 MakeViewMatrix(Vector3 p, Vector3 r, Vector3 u, Vector3 f) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "draw_checks.h"
 #include "gl_state.h"
 #include "glyph_raster.h"
 #include "headless_draw.h"
@@ -83,8 +84,13 @@ struct FontObject : KitObject {
 
 std::shared_ptr<FontObject> FindFont(KitHandle h) { return FindKitObjectAs<FontObject>(h, HandleKind::Font); }
 
-int DrawText(int x, int y, std::string_view text, PackedColor color, PackedColor edgeColor, FontObject& font) {
-  if (!IsDraw2DReady()) return -1;
+// A checked call's text: recorded under headless drawing, its glyphs queued otherwise.
+void DrawText(int x, int y, std::string_view text, PackedColor color, PackedColor edgeColor, KitHandle handle,
+              FontObject& font) {
+  if (UsesHeadlessDrawing()) {
+    HeadlessRecordText(x, y, text, color, edgeColor, handle);
+    return;
+  }
   font.DropAtlasIfStale();
   GlyphFont& gf = *font.glyphs;
   const bool edged = GetGlyphFontSpec(gf).edgeSize > 0;
@@ -104,7 +110,6 @@ int DrawText(int x, int y, std::string_view text, PackedColor color, PackedColor
       pen += g.advance;
     }
   }
-  return 0;
 }
 
 std::string FormatText(const char* format, va_list args) {
@@ -154,20 +159,20 @@ int DrawTextWithFont(int x, int y, const char* text, PackedColor color, KitHandl
                      int vertical) {
   (void)vertical;
   auto f = FindFont(font);
-  if (!f || !text) return -1;
-  if (UsesHeadlessDrawing()) return HeadlessDrawText(x, y, text, color, edgeColor, font);
-  return DrawText(x, y, text, color, edgeColor, *f);
+  if (!f || !text || !DrawingReady()) return -1;
+  DrawText(x, y, text, color, edgeColor, font, *f);
+  return 0;
 }
 
 int DrawFormattedTextWithFont(int x, int y, PackedColor color, KitHandle font, const char* format, ...) {
   auto f = FindFont(font);
-  if (!f || !format) return -1;
+  if (!f || !format || !DrawingReady()) return -1;
   va_list args;
   va_start(args, format);
   std::string text = FormatText(format, args);
   va_end(args);
-  if (UsesHeadlessDrawing()) return HeadlessDrawText(x, y, text, color, 0, font);
-  return DrawText(x, y, text, color, 0, *f);
+  DrawText(x, y, text, color, 0, font, *f);
+  return 0;
 }
 
 int GetTextWidth(const char* text, int charCount, KitHandle font, int vertical) {

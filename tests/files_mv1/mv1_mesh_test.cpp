@@ -330,6 +330,9 @@ TEST(Mv1Meshes, VertexColoursAndTranslucencyStayWithTheirMesh) {
   EXPECT_FALSE(plain.translucent);
   EXPECT_TRUE(own.useVertexColor);
   EXPECT_TRUE(own.translucent);
+  // The file's vertex-alpha flag, not the colours, decides how they are drawn.
+  EXPECT_EQ(plain.vertexAlpha, 0);
+  EXPECT_EQ(own.vertexAlpha, 1);
   EXPECT_EQ(plain.material, own.material);
   EXPECT_FALSE(g.materials[0].translucent);
   EXPECT_NEAR(own.vertices[0].color.g, 1.0f, 1e-6);

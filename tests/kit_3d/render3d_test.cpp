@@ -222,6 +222,89 @@ TEST_F(Render3D, ShadowDarkensTheFloorOnlyWhileAttached) {
   EXPECT_EQ(AttachShadowMap(1, -1), -1);
 }
 
+// A mesh whose box lies wholly outside the view is not sent; one just inside an edge is sent and
+// drawn, its pixels on the picture's outermost row or column. The bands inside the edges are
+// thinner than 2% of the view, so culling that shrinks the view by that much misses them.
+TEST_F(Render3D, MeshesOutsideTheViewAreNotSentAndThoseJustInsideAre) {
+  constexpr float kNear = 10, kFar = 100, kDepth = 50;
+  ASSERT_EQ(SetCameraClipDistances(kNear, kFar), 0);
+  const float tanHalf = std::tan(0.5235988f), aspect = float(kW) / float(kH);
+  // A square facing the camera at depth z, given in the view's own -1..1 across and up.
+  auto across = [&](float ndcX0, float ndcY0, float ndcX1, float ndcY1, float z) {
+    const float sx = z * tanHalf * aspect, sy = z * tanHalf;
+    return FacingQuad(ndcX0 * sx, ndcY0 * sy, ndcX1 * sx, ndcY1 * sy, z);
+  };
+  struct Case {
+    const char* name;
+    ModelMesh mesh;
+    bool sent;
+    int x, y;  // a pixel it covers when sent
+  } cases[] = {
+      {"just inside the right edge", across(0.986f, -0.1f, 0.9995f, 0.1f, kDepth), true, kW - 1, kH / 2},
+      {"just inside the left edge", across(-0.9995f, -0.1f, -0.986f, 0.1f, kDepth), true, 0, kH / 2},
+      {"just inside the top edge", across(-0.1f, 0.981f, 0.1f, 0.9995f, kDepth), true, kW / 2, 0},
+      {"just inside the bottom edge", across(-0.1f, -0.9995f, 0.1f, -0.981f, kDepth), true, kW / 2, kH - 1},
+      {"just beyond the near plane", across(-0.2f, -0.2f, 0.2f, 0.2f, kNear * 1.002f), true, kW / 2, kH / 2},
+      {"just before the far plane", across(-0.2f, -0.2f, 0.2f, 0.2f, kFar * 0.995f), true, kW / 2, kH / 2},
+      {"past the right edge", across(1.0005f, -0.1f, 1.02f, 0.1f, kDepth), false, 0, 0},
+      {"past the left edge", across(-1.02f, -0.1f, -1.0005f, 0.1f, kDepth), false, 0, 0},
+      {"past the top edge", across(-0.1f, 1.0005f, 0.1f, 1.02f, kDepth), false, 0, 0},
+      {"past the bottom edge", across(-0.1f, -1.02f, 0.1f, -1.0005f, kDepth), false, 0, 0},
+      {"nearer than the near plane", across(-0.2f, -0.2f, 0.2f, 0.2f, kNear * 0.99f), false, 0, 0},
+      {"beyond the far plane", across(-0.2f, -0.2f, 0.2f, 0.2f, kFar * 1.01f), false, 0, 0},
+      {"behind the camera", FacingQuad(-5, -5, 5, 5, -kDepth), false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KitHandle model = CreateModelFromGeometry(OneFrame({Glow({1, 1, 1, 1})}, {c.mesh}));
+    ClearScreen(nullptr);
+    const int64_t before = GetSentMeshCountForTesting();
+    ASSERT_EQ(DrawModel(model), 0);
+    EXPECT_EQ(GetSentMeshCountForTesting() - before, c.sent ? 1 : 0);
+    if (c.sent) {
+      Grab();
+      EXPECT_EQ(Brightness(c.x, c.y), 3 * 255) << c.x << "," << c.y;
+    }
+    DeleteModel(model);
+  }
+}
+
+// Culling against the camera's view leaves the shadow passes alone: a box beside the view still
+// darkens the floor in it.
+TEST_F(Render3D, AMeshOutsideTheViewCastsItsShadowIntoIt) {
+  KitHandle floor = CreateModelFromGeometry(OneFrame({Matte({0.8f, 0.8f, 0.8f, 1})}, {Floor(60)}));
+  ModelMesh boxMesh;
+  AddBox(boxMesh, {50, 20, -4}, {58, 28, 4}, {1, 1, 1, 1});  // the view reaches x = 45
+  KitHandle box = CreateModelFromGeometry(OneFrame({Matte({1, 1, 1, 1})}, {boxMesh}));
+  // Light falling down and toward -x: the box's shadow lies on the floor from x = 22 to 38.
+  const Vector3 light{-1, -1, 0};
+  SetDefaultLightDirection(light);
+  KitHandle map = CreateShadowMap(1024, 1024);
+  ASSERT_GT(map, 0);
+  ASSERT_EQ(SetShadowMapDirection(map, light), 0);
+  ASSERT_EQ(SetShadowMapArea(map, {-60, -1, -60}, {60, 30, 60}), 0);
+  TopDownCamera(60);
+  ASSERT_EQ(BeginShadowMapDrawing(map), 0);
+  ASSERT_EQ(DrawModel(floor), 0);
+  int64_t before = GetSentMeshCountForTesting();
+  ASSERT_EQ(DrawModel(box), 0);
+  EXPECT_EQ(GetSentMeshCountForTesting() - before, 1);
+  ASSERT_EQ(EndShadowMapDrawing(), 0);
+
+  TopDownCamera(60);
+  ASSERT_EQ(AttachShadowMap(0, map), 0);
+  DrawModel(floor);
+  before = GetSentMeshCountForTesting();
+  ASSERT_EQ(DrawModel(box), 0);
+  EXPECT_EQ(GetSentMeshCountForTesting() - before, 0);
+  const Vector3 shadowed = ConvertWorldToScreen({30, 0, 0}), open = ConvertWorldToScreen({-30, 0, 0});
+  ASSERT_EQ(AttachShadowMap(0, -1), 0);
+  Grab();
+  const int dark = Brightness(int(shadowed.x), int(shadowed.y)), lit = Brightness(int(open.x), int(open.y));
+  EXPECT_LT(dark, lit * 6 / 10);
+  EXPECT_GT(dark, 0);  // the ambient part stays
+}
+
 TEST_F(Render3D, SpotLightBrightensItsConeWithItsAttenuation) {
   KitHandle floor = CreateModelFromGeometry(OneFrame({Matte({0.5f, 0.5f, 0.5f, 1})}, {Floor(40)}));
   SetDefaultLightDiffuse({0, 0, 0, 0});  // only the ambient part and the spot light
@@ -438,6 +521,41 @@ TEST_F(Render3D, VertexColoursAndTranslucencyPerMesh) {
   EXPECT_NEAR(Px(xl, kH / 2).b, 255, 2);
   EXPECT_NEAR(Px(xr, kH / 2).r, 255, 2);
   EXPECT_EQ(Px(xr, kH / 2).b, 0);
+}
+
+// Vertex colours whose alpha is below 1 make their mesh translucent only where the model file
+// leaves it to them; an MV1 mesh's own flag says opaque or translucent whatever the colours hold.
+TEST_F(Render3D, VertexAlphaTranslucencyFollowsTheFileWhereItSays) {
+  KitHandle back = CreateModelFromGeometry(OneFrame({Glow({0, 0, 1, 1})}, {FacingQuad(-20, -20, 20, 20, 40)}));
+  SetDefaultLightDirection({0, 0, 1});
+  struct Case {
+    const char* name;
+    int vertexAlpha;
+    float alpha;  // of every vertex colour
+    Rgb want;
+  } cases[] = {
+      {"file says opaque", 0, 0.5f, {255, 0, 0}},
+      {"file says translucent", 1, 0.5f, {128, 0, 128}},
+      {"colours decide, below 1", -1, 0.5f, {128, 0, 128}},
+      {"colours decide, opaque", -1, 1, {255, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelMesh quad = FacingQuad(-5, -5, 5, 5, 20);
+    for (auto& v : quad.vertices) v.color = {1, 0, 0, c.alpha};
+    quad.useVertexColor = true;
+    quad.vertexAlpha = c.vertexAlpha;
+    KitHandle front = CreateModelFromGeometry(OneFrame({Matte({1, 1, 1, 1})}, {quad}));
+    ClearScreen(nullptr);
+    ASSERT_EQ(DrawModel(back), 0);
+    ASSERT_EQ(DrawModel(front), 0);
+    Grab();
+    const Rgb px = Px(kW / 2, kH / 2);
+    EXPECT_NEAR(px.r, c.want.r, 2);
+    EXPECT_EQ(px.g, 0);
+    EXPECT_NEAR(px.b, c.want.b, 2);
+    DeleteModel(front);
+  }
 }
 
 // The renderer stores equal vertices once; corners at the same place that differ in any

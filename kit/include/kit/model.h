@@ -44,6 +44,9 @@ struct ModelMesh {
   bool visible = true;
   bool useVertexColor = false;  // drawn with its vertex colours until the model says otherwise
   bool translucent = false;     // drawn over the opaque meshes (its material may say so too)
+  // Whether drawing it with its vertex colours makes it translucent: -1 their own alpha below 1
+  // decides (a file that does not say, MQO), 0 never, 1 always (MV1's vertex-alpha flag).
+  int vertexAlpha = -1;
 };
 
 struct ModelFrame {

@@ -73,6 +73,10 @@ struct DrawnFrame {
 // Under headless drawing: what the frame presented by the last FlipScreen drew, in order.
 const DrawnFrame& GetLastDrawnFrameForTesting();
 
+// How many meshes the 3D renderer has sent to GL so far, in shadow passes too; a mesh left out
+// as wholly outside the view is not counted.
+int64_t GetSentMeshCountForTesting();
+
 // The pixels of the back buffer after the last flip, RGBA top to bottom.
 bool ReadBackBufferForTesting(int* width, int* height, std::vector<uint8_t>* rgba);
 // Writes the back buffer to a PNG file.
