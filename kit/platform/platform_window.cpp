@@ -1,5 +1,6 @@
 // The kit's window: set-up, start and end, frames, keyboard and the platform test seams.
 #include <SDL.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -83,16 +84,25 @@ std::function<void(int64_t)> gFlipObserver;
 
 const char kLockFileName[] = ".kururina2.lock";
 
-// One running copy per folder: an exclusive lock on a file in the working directory.
+// One running copy per folder: an exclusive lock on a file in the working directory. Only a lock
+// another process holds means a second copy; a lock file that cannot be made or locked is named
+// with the system's reason.
 bool TakeInstanceLock() {
   int fd = open(kLockFileName, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd);
+  if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    gWin.lockFd = fd;
+    return true;
+  }
+  const int error = errno;
+  if (fd >= 0) close(fd);
+  if (fd >= 0 && error == EWOULDBLOCK) {
+    std::fprintf(stderr, "kit: another copy is running in this folder\n");
     return false;
   }
-  gWin.lockFd = fd;
-  return true;
+  char folder[4096];
+  std::fprintf(stderr, "kit: cannot %s the lock file %s in %s: %s\n", fd < 0 ? "create" : "lock", kLockFileName,
+               getcwd(folder, sizeof folder) ? folder : "the working directory", std::strerror(error));
+  return false;
 }
 
 void ReleaseInstanceLock() {
@@ -313,10 +323,7 @@ int SetWindowResizeFlags(int resizable, int fitPicture) {
 
 int InitializeKit() {
   if (gWin.started) return -1;
-  if (!TakeInstanceLock()) {
-    std::fprintf(stderr, "kit: another copy is running in this folder\n");
-    return -1;
-  }
+  if (!TakeInstanceLock()) return -1;
   if (UsesHeadlessDrawing()) return StartHeadless();
   if (!StartSdlVideo()) {
     std::fprintf(stderr, "kit: SDL video: %s\n", SDL_GetError());

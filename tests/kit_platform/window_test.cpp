@@ -1,5 +1,6 @@
 // Window, frames, keys and message boxes.
 #include <SDL.h>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -76,18 +77,44 @@ TEST_F(Window, BasicQueriesAndPng) {
   EXPECT_GT(std::filesystem::file_size("shot.png"), 50u);
 }
 
-TEST_F(Window, SecondCopyInTheSameFolderIsRefused) {
+// Only a lock another copy holds is a second copy; a lock file that cannot be made says why. A
+// folder in the lock file's place stands for a folder the game cannot write: root writes anywhere.
+TEST_F(Window, StartRefusedOverTheLockSaysWhy) {
+  const std::string folder = std::filesystem::current_path().string();
+  struct Case {
+    const char* name;
+    bool heldByAnotherCopy;  // false: a folder named like the lock file
+    std::string line;
+  } cases[] = {
+      {"lock held by another copy", true, "kit: another copy is running in this folder\n"},
+      {"lock file cannot be created", false,
+       "kit: cannot create the lock file .kururina2.lock in " + folder + ": " + std::strerror(EISDIR) + "\n"},
+  };
   ShutDownKit();
-  EXPECT_EQ(GetMainWindow(), nullptr);
-  int fd = open(".kururina2.lock", O_RDWR | O_CREAT, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-  EXPECT_EQ(InitializeKit(), -1);
-  // A box still works after a failed start.
-  CaptureMessageBoxesForTesting(false);
-  EXPECT_EQ(MessageBoxW(GetMainWindow(), "二重起動", "クルリナ2 ver.1.16", MB_ICONERROR), IDOK);
-  close(fd);
-  EXPECT_EQ(InitializeKit(), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(".kururina2.lock");  // left by the last start
+    int fd = -1;
+    if (c.heldByAnotherCopy) {
+      fd = open(".kururina2.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    } else {
+      ASSERT_TRUE(std::filesystem::create_directory(".kururina2.lock"));
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(InitializeKit(), -1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, c.line);
+    EXPECT_EQ(GetMainWindow(), nullptr);
+    // A box still works after a failed start.
+    CaptureMessageBoxesForTesting(false);
+    EXPECT_EQ(MessageBoxW(GetMainWindow(), "二重起動", "クルリナ2 ver.1.16", MB_ICONERROR), IDOK);
+    if (fd >= 0) close(fd);
+    else std::filesystem::remove(".kururina2.lock");
+    EXPECT_EQ(InitializeKit(), 0);
+    ShutDownKit();
+  }
 }
 
 TEST_F(Window, ResetReturnsToAFreshProcess) {
