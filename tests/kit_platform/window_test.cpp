@@ -1,11 +1,18 @@
 // Window, frames, keys and message boxes.
 #include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <fcntl.h>
-#include <sys/file.h>
+#include <thread>
 
 #include "gl_fixture.h"
 #include "cpu_window.h"
@@ -266,6 +273,56 @@ TEST_F(NoDisplay, WindowAndBoxFailAtOnceAndSayWhy) {
     EXPECT_NE(err.find(std::string("kit: cannot show the message box: ") + c.cause), std::string::npos) << err;
     EXPECT_FALSE(SDL_WasInit(SDL_INIT_VIDEO));
   }
+}
+
+// An X server that has just lost its last client resets and drops the connections made meanwhile.
+// This one drops every connection: the kit tries again for a while, then names the display as
+// before, and the box after it does the same.
+TEST_F(NoDisplay, DisplayThatDropsEveryConnectionIsTriedAgainThenNamed) {
+  if (std::filesystem::exists("/dev/dri")) GTEST_SKIP() << "SDL may use this machine's screen";
+  const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(server, 0);
+  int number = 0;
+  for (int n = 500; n < 600 && number == 0; ++n) {  // X's abstract socket name, as the client looks first
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    if (bind(server, reinterpret_cast<sockaddr*>(&address), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0)
+      number = n;
+  }
+  ASSERT_NE(number, 0);
+  ASSERT_EQ(listen(server, 16), 0);
+  std::atomic<int> connections{0};
+  std::atomic<bool> stop{false};
+  std::thread dropper([&] {
+    while (!stop) {
+      pollfd p{server, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      const int client = accept(server, nullptr, nullptr);
+      if (client < 0) continue;
+      ++connections;
+      close(client);
+    }
+  });
+  const std::string display = ":" + std::to_string(number);
+  setenv("DISPLAY", display.c_str(), 1);
+  CaptureMessageBoxesForTesting(false);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(InitializeKit(), -1);
+  const int triesOfTheKit = connections;
+  EXPECT_EQ(MessageBoxW(nullptr, "初期化に失敗しました。", "クルリナ2 ver.1.16", MB_ICONERROR), IDOK);
+  const std::string err = testing::internal::GetCapturedStderr();
+  stop = true;
+  dropper.join();
+  close(server);
+  EXPECT_GT(triesOfTheKit, 1);
+  EXPECT_GT(connections, triesOfTheKit + 1);
+  const std::string cause = "no display could be opened (DISPLAY is " + display + ", WAYLAND_DISPLAY is not set)";
+  EXPECT_NE(err.find("kit: SDL video: " + cause), std::string::npos) << err;
+  EXPECT_NE(err.find("kit: cannot show the message box: " + cause), std::string::npos) << err;
+  EXPECT_EQ(err.find("kit: the display opened"), std::string::npos) << err;
+  EXPECT_FALSE(SDL_WasInit(SDL_INIT_VIDEO));
 }
 
 TEST(MessageBox, DrawnWithTheJapaneseFont) {
