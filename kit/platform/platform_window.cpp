@@ -148,6 +148,26 @@ SDL_Surface* MakeIcon() {
   return s;
 }
 
+// Full screen also puts the window itself over its display: with no window manager nobody acts
+// on SDL's full-screen request, and the window would keep its size in the middle of the screen.
+// Leaving full screen gives the game's size back, in the middle.
+void PlaceWindowForMode() {
+  SDL_Window* window = gWin.window;
+  const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+  if (gSettings.windowed) {
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowSize(window, gSettings.screenWidth, gSettings.screenHeight);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    return;
+  }
+  SDL_Rect bounds;
+  if (SDL_GetDisplayBounds(display, &bounds) == 0) {
+    SDL_SetWindowPosition(window, bounds.x, bounds.y);
+    SDL_SetWindowSize(window, bounds.w, bounds.h);
+  }
+  SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
 void DestroyWindowAndContext() {
   if (gWin.context) {
     StopTextDrawing();
@@ -172,9 +192,12 @@ bool CreateWindowAndContext() {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   Uint32 flags = SDL_WINDOW_OPENGL;
   if (gSettings.resizable) flags |= SDL_WINDOW_RESIZABLE;
-  if (!gSettings.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  gWin.window = SDL_CreateWindow(gSettings.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 gSettings.screenWidth, gSettings.screenHeight, flags);
+  SDL_Rect place = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, gSettings.screenWidth, gSettings.screenHeight};
+  if (!gSettings.windowed) {
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_GetDisplayBounds(0, &place);  // see PlaceWindowForMode
+  }
+  gWin.window = SDL_CreateWindow(gSettings.caption.c_str(), place.x, place.y, place.w, place.h, flags);
   if (!gWin.window) {
     std::fprintf(stderr, "kit: cannot create the window: %s\n", SDL_GetError());
     return false;
@@ -284,8 +307,9 @@ int SetScreenMode(int width, int height, int colorBits, int refreshRate) {
 }
 
 int ChangeWindowMode(int windowed) {
+  const bool changed = gSettings.windowed != (windowed != 0);
   gSettings.windowed = windowed != 0;
-  if (gWin.window) SDL_SetWindowFullscreen(gWin.window, gSettings.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (gWin.window && changed) PlaceWindowForMode();
   return 0;
 }
 

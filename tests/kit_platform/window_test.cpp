@@ -226,6 +226,25 @@ TEST_F(FullScreenFit, PictureIsWholeAndLetterboxedOnTheSurfaceDrawnTo) {
   }
 }
 
+// Made full screen over the whole display, the window still goes back to the game's size, in the
+// middle, when a window is asked for.
+TEST_F(FullScreenFit, WindowAskedForAfterFullScreenHasTheGamesSizeInTheMiddle) {
+  SetScreenMode(kW, kH, 32, 60);
+  ChangeWindowMode(0);
+  ASSERT_EQ(InitializeKit(), 0);
+  ChangeWindowMode(1);
+  SDL_Window* window = GetKitSdlWindow();
+  SDL_Rect display, shown;
+  ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0);
+  SDL_GetWindowPosition(window, &shown.x, &shown.y);
+  SDL_GetWindowSize(window, &shown.w, &shown.h);
+  EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u);
+  EXPECT_EQ(shown.w, kW);
+  EXPECT_EQ(shown.h, kH);
+  EXPECT_EQ(shown.x, display.x + (display.w - kW) / 2);
+  EXPECT_EQ(shown.y, display.y + (display.h - kH) / 2);
+}
+
 // With no display to reach, the kit's window and its boxes fail at once and say why on stderr.
 class NoDisplay : public KitFolderTest<64, 48> {
  protected:
