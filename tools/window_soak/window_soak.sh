@@ -7,7 +7,7 @@
 #         with 0; a display that could not be opened shows the start-failure box, which Esc closes.
 # A run is counted clean, a display-open failure (the kit could not reach the X server), an X error
 # (Xlib ends the program), still running after 60 s (killed), or other; all but clean are printed.
-# Runs whose display opened only at a later try (the kit logs it) are counted apart as well.
+# Runs whose display opened only at a later try are counted apart as well, with the kit's line.
 # Needs: Xvfb, xdotool, x11-utils (apt-get install -y xvfb xdotool x11-utils).
 # Usage: tools/window_soak/window_soak.sh path/to/kururina2 [launches] [display number] [lock|start]
 set -uo pipefail
@@ -83,7 +83,10 @@ for i in $(seq "$launches"); do
   wait "$pid" 2> /dev/null
   code=$?
   ends[$code]=$((${ends[$code]:-0} + 1))
-  grep -q "kit: the display opened at try" out.txt && retried=$((retried + 1))
+  if grep -q "kit: the display opened at try" out.txt; then
+    retried=$((retried + 1))
+    echo "launch $i: $(grep "kit: the display opened at try" out.txt)"
+  fi
   if grep -Eq "(SDL video|cannot open the dialog|cannot show the message box).*no display could be opened" out.txt; then
     display_failures=$((display_failures + 1))
   elif grep -q "X Error" out.txt; then
