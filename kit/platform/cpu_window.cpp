@@ -1,6 +1,8 @@
 #include "cpu_window.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -31,9 +33,8 @@ bool CanShowInteractiveWindows() {
   return !driver || !IsHeadlessDriver(driver);
 }
 
-}  // namespace
-
-bool StartSdlVideo() {
+// One try at SDL's video and events on a display someone can see.
+bool TryStartSdlVideo() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver && IsHeadlessDriver(driver) && !NamesDriver(SDL_GetHint(SDL_HINT_VIDEODRIVER), driver)) {
@@ -45,6 +46,34 @@ bool StartSdlVideo() {
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+// An X server whose last client has just gone (the settings dialog's, before the game window
+// opens) resets itself and drops the connections made meanwhile; on a loaded machine that takes
+// long enough to catch the next window. So a named display gets tries for about two seconds,
+// counted rather than timed, so that a slow try still leaves room for the next.
+bool StartSdlVideo() {
+  constexpr int kTries = 20;
+  constexpr Uint32 kPauseMs = 100;
+  const char* display = SDL_getenv("DISPLAY");
+  const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+  const int tries = (display && *display) || (wayland && *wayland) ? kTries : 1;
+  const auto start = std::chrono::steady_clock::now();
+  std::string firstCause;
+  for (int i = 1; i <= tries; ++i) {
+    if (TryStartSdlVideo()) {
+      if (i > 1)
+        std::fprintf(stderr, "kit: the display opened at try %d, after %.1f s (the first said: %s)\n", i,
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                     firstCause.c_str());
+      return true;
+    }
+    if (i == 1) firstCause = SDL_GetError();
+    if (i < tries) SDL_Delay(kPauseMs);
+  }
+  return false;
 }
 
 bool CpuWindow::Open(const char* title, int width, int height) {

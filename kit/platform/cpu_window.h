@@ -34,7 +34,9 @@ class CpuWindow {
 
 // Starts SDL's video and events (paired with SDL_QuitSubSystem). Without a display SDL falls back
 // to its offscreen driver, whose windows nobody sees or answers: that fails here unless the
-// driver was asked for by name (SDL_VIDEODRIVER, as the tests do).
+// driver was asked for by name (SDL_VIDEODRIVER, as the tests do). A display named in DISPLAY or
+// WAYLAND_DISPLAY that does not open is tried again for about two seconds; standard error says so
+// when a later try opened it.
 bool StartSdlVideo();
 
 // CPU drawing helpers for these windows; colours 0x00RRGGBB.

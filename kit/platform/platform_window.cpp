@@ -1,5 +1,6 @@
 // The kit's window: set-up, start and end, frames, keyboard and the platform test seams.
 #include <SDL.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -83,16 +84,25 @@ std::function<void(int64_t)> gFlipObserver;
 
 const char kLockFileName[] = ".kururina2.lock";
 
-// One running copy per folder: an exclusive lock on a file in the working directory.
+// One running copy per folder: an exclusive lock on a file in the working directory. Only a lock
+// another process holds means a second copy; a lock file that cannot be made or locked is named
+// with the system's reason.
 bool TakeInstanceLock() {
   int fd = open(kLockFileName, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    close(fd);
+  if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    gWin.lockFd = fd;
+    return true;
+  }
+  const int error = errno;
+  if (fd >= 0) close(fd);
+  if (fd >= 0 && error == EWOULDBLOCK) {
+    std::fprintf(stderr, "kit: another copy is running in this folder\n");
     return false;
   }
-  gWin.lockFd = fd;
-  return true;
+  char folder[4096];
+  std::fprintf(stderr, "kit: cannot %s the lock file %s in %s: %s\n", fd < 0 ? "create" : "lock", kLockFileName,
+               getcwd(folder, sizeof folder) ? folder : "the working directory", std::strerror(error));
+  return false;
 }
 
 void ReleaseInstanceLock() {
@@ -138,6 +148,26 @@ SDL_Surface* MakeIcon() {
   return s;
 }
 
+// Full screen also puts the window itself over its display: with no window manager nobody acts
+// on SDL's full-screen request, and the window would keep its size in the middle of the screen.
+// Leaving full screen gives the game's size back, in the middle.
+void PlaceWindowForMode() {
+  SDL_Window* window = gWin.window;
+  const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+  if (gSettings.windowed) {
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowSize(window, gSettings.screenWidth, gSettings.screenHeight);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    return;
+  }
+  SDL_Rect bounds;
+  if (SDL_GetDisplayBounds(display, &bounds) == 0) {
+    SDL_SetWindowPosition(window, bounds.x, bounds.y);
+    SDL_SetWindowSize(window, bounds.w, bounds.h);
+  }
+  SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
 void DestroyWindowAndContext() {
   if (gWin.context) {
     StopTextDrawing();
@@ -162,9 +192,12 @@ bool CreateWindowAndContext() {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   Uint32 flags = SDL_WINDOW_OPENGL;
   if (gSettings.resizable) flags |= SDL_WINDOW_RESIZABLE;
-  if (!gSettings.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  gWin.window = SDL_CreateWindow(gSettings.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 gSettings.screenWidth, gSettings.screenHeight, flags);
+  SDL_Rect place = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, gSettings.screenWidth, gSettings.screenHeight};
+  if (!gSettings.windowed) {
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_GetDisplayBounds(0, &place);  // see PlaceWindowForMode
+  }
+  gWin.window = SDL_CreateWindow(gSettings.caption.c_str(), place.x, place.y, place.w, place.h, flags);
   if (!gWin.window) {
     std::fprintf(stderr, "kit: cannot create the window: %s\n", SDL_GetError());
     return false;
@@ -274,8 +307,9 @@ int SetScreenMode(int width, int height, int colorBits, int refreshRate) {
 }
 
 int ChangeWindowMode(int windowed) {
+  const bool changed = gSettings.windowed != (windowed != 0);
   gSettings.windowed = windowed != 0;
-  if (gWin.window) SDL_SetWindowFullscreen(gWin.window, gSettings.windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (gWin.window && changed) PlaceWindowForMode();
   return 0;
 }
 
@@ -313,10 +347,7 @@ int SetWindowResizeFlags(int resizable, int fitPicture) {
 
 int InitializeKit() {
   if (gWin.started) return -1;
-  if (!TakeInstanceLock()) {
-    std::fprintf(stderr, "kit: another copy is running in this folder\n");
-    return -1;
-  }
+  if (!TakeInstanceLock()) return -1;
   if (UsesHeadlessDrawing()) return StartHeadless();
   if (!StartSdlVideo()) {
     std::fprintf(stderr, "kit: SDL video: %s\n", SDL_GetError());

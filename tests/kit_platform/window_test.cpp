@@ -1,10 +1,18 @@
 // Window, frames, keys and message boxes.
 #include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <fcntl.h>
-#include <sys/file.h>
+#include <thread>
 
 #include "gl_fixture.h"
 #include "cpu_window.h"
@@ -76,18 +84,44 @@ TEST_F(Window, BasicQueriesAndPng) {
   EXPECT_GT(std::filesystem::file_size("shot.png"), 50u);
 }
 
-TEST_F(Window, SecondCopyInTheSameFolderIsRefused) {
+// Only a lock another copy holds is a second copy; a lock file that cannot be made says why. A
+// folder in the lock file's place stands for a folder the game cannot write: root writes anywhere.
+TEST_F(Window, StartRefusedOverTheLockSaysWhy) {
+  const std::string folder = std::filesystem::current_path().string();
+  struct Case {
+    const char* name;
+    bool heldByAnotherCopy;  // false: a folder named like the lock file
+    std::string line;
+  } cases[] = {
+      {"lock held by another copy", true, "kit: another copy is running in this folder\n"},
+      {"lock file cannot be created", false,
+       "kit: cannot create the lock file .kururina2.lock in " + folder + ": " + std::strerror(EISDIR) + "\n"},
+  };
   ShutDownKit();
-  EXPECT_EQ(GetMainWindow(), nullptr);
-  int fd = open(".kururina2.lock", O_RDWR | O_CREAT, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-  EXPECT_EQ(InitializeKit(), -1);
-  // A box still works after a failed start.
-  CaptureMessageBoxesForTesting(false);
-  EXPECT_EQ(MessageBoxW(GetMainWindow(), "二重起動", "クルリナ2 ver.1.16", MB_ICONERROR), IDOK);
-  close(fd);
-  EXPECT_EQ(InitializeKit(), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(".kururina2.lock");  // left by the last start
+    int fd = -1;
+    if (c.heldByAnotherCopy) {
+      fd = open(".kururina2.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    } else {
+      ASSERT_TRUE(std::filesystem::create_directory(".kururina2.lock"));
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(InitializeKit(), -1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, c.line);
+    EXPECT_EQ(GetMainWindow(), nullptr);
+    // A box still works after a failed start.
+    CaptureMessageBoxesForTesting(false);
+    EXPECT_EQ(MessageBoxW(GetMainWindow(), "二重起動", "クルリナ2 ver.1.16", MB_ICONERROR), IDOK);
+    if (fd >= 0) close(fd);
+    else std::filesystem::remove(".kururina2.lock");
+    EXPECT_EQ(InitializeKit(), 0);
+    ShutDownKit();
+  }
 }
 
 TEST_F(Window, ResetReturnsToAFreshProcess) {
@@ -192,6 +226,25 @@ TEST_F(FullScreenFit, PictureIsWholeAndLetterboxedOnTheSurfaceDrawnTo) {
   }
 }
 
+// Made full screen over the whole display, the window still goes back to the game's size, in the
+// middle, when a window is asked for.
+TEST_F(FullScreenFit, WindowAskedForAfterFullScreenHasTheGamesSizeInTheMiddle) {
+  SetScreenMode(kW, kH, 32, 60);
+  ChangeWindowMode(0);
+  ASSERT_EQ(InitializeKit(), 0);
+  ChangeWindowMode(1);
+  SDL_Window* window = GetKitSdlWindow();
+  SDL_Rect display, shown;
+  ASSERT_EQ(SDL_GetDisplayBounds(0, &display), 0);
+  SDL_GetWindowPosition(window, &shown.x, &shown.y);
+  SDL_GetWindowSize(window, &shown.w, &shown.h);
+  EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u);
+  EXPECT_EQ(shown.w, kW);
+  EXPECT_EQ(shown.h, kH);
+  EXPECT_EQ(shown.x, display.x + (display.w - kW) / 2);
+  EXPECT_EQ(shown.y, display.y + (display.h - kH) / 2);
+}
+
 // With no display to reach, the kit's window and its boxes fail at once and say why on stderr.
 class NoDisplay : public KitFolderTest<64, 48> {
  protected:
@@ -239,6 +292,56 @@ TEST_F(NoDisplay, WindowAndBoxFailAtOnceAndSayWhy) {
     EXPECT_NE(err.find(std::string("kit: cannot show the message box: ") + c.cause), std::string::npos) << err;
     EXPECT_FALSE(SDL_WasInit(SDL_INIT_VIDEO));
   }
+}
+
+// An X server that has just lost its last client resets and drops the connections made meanwhile.
+// This one drops every connection: the kit tries again for a while, then names the display as
+// before, and the box after it does the same.
+TEST_F(NoDisplay, DisplayThatDropsEveryConnectionIsTriedAgainThenNamed) {
+  if (std::filesystem::exists("/dev/dri")) GTEST_SKIP() << "SDL may use this machine's screen";
+  const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(server, 0);
+  int number = 0;
+  for (int n = 500; n < 600 && number == 0; ++n) {  // X's abstract socket name, as the client looks first
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    if (bind(server, reinterpret_cast<sockaddr*>(&address), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0)
+      number = n;
+  }
+  ASSERT_NE(number, 0);
+  ASSERT_EQ(listen(server, 16), 0);
+  std::atomic<int> connections{0};
+  std::atomic<bool> stop{false};
+  std::thread dropper([&] {
+    while (!stop) {
+      pollfd p{server, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      const int client = accept(server, nullptr, nullptr);
+      if (client < 0) continue;
+      ++connections;
+      close(client);
+    }
+  });
+  const std::string display = ":" + std::to_string(number);
+  setenv("DISPLAY", display.c_str(), 1);
+  CaptureMessageBoxesForTesting(false);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(InitializeKit(), -1);
+  const int triesOfTheKit = connections;
+  EXPECT_EQ(MessageBoxW(nullptr, "初期化に失敗しました。", "クルリナ2 ver.1.16", MB_ICONERROR), IDOK);
+  const std::string err = testing::internal::GetCapturedStderr();
+  stop = true;
+  dropper.join();
+  close(server);
+  EXPECT_GT(triesOfTheKit, 1);
+  EXPECT_GT(connections, triesOfTheKit + 1);
+  const std::string cause = "no display could be opened (DISPLAY is " + display + ", WAYLAND_DISPLAY is not set)";
+  EXPECT_NE(err.find("kit: SDL video: " + cause), std::string::npos) << err;
+  EXPECT_NE(err.find("kit: cannot show the message box: " + cause), std::string::npos) << err;
+  EXPECT_EQ(err.find("kit: the display opened"), std::string::npos) << err;
+  EXPECT_FALSE(SDL_WasInit(SDL_INIT_VIDEO));
 }
 
 TEST(MessageBox, DrawnWithTheJapaneseFont) {
