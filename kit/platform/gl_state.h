@@ -25,6 +25,9 @@ int GetScreenHeight();
 void GetDrawnSurfaceSize(SDL_Window* window, int* width, int* height);
 
 // --- Process-wide settings (process_settings.cpp) ---
+// Called by StartSdlVideo, before the kit first connects to a display: a connection the server
+// drops fails its writes with EPIPE instead of ending the process by SIGPIPE.
+void IgnoreBrokenPipes();
 // Called by InitializeKit once its GL context is current: under Mesa's software renderer the
 // heap keeps freed blocks instead of giving their pages back at every draw.
 void KeepFreedHeapForSoftwareGl();

@@ -1,5 +1,6 @@
-// Settings that hold for the whole process, made once the kit has its GL context.
+// Settings that hold for the whole process, made as the kit starts.
 #include <malloc.h>
+#include <signal.h>
 
 #include <cstring>
 
@@ -19,4 +20,13 @@ void KeepFreedHeapForSoftwareGl() {
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
 #endif
+}
+
+// Xlib writes a new connection's set-up at once; a server that accepts and then closes it (one
+// that is resetting) turns that write into SIGPIPE, whose default ends the program without a
+// word, before the kit can try again or say why. The game writes to no pipe whose reader's end
+// should end it. A handler the program set itself is left alone.
+void IgnoreBrokenPipes() {
+  struct sigaction current {};
+  if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
 }
