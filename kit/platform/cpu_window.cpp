@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+#include "gl_state.h"
+
 namespace {
 
 bool IsHeadlessDriver(const char* driver) {
@@ -33,47 +35,68 @@ bool CanShowInteractiveWindows() {
   return !driver || !IsHeadlessDriver(driver);
 }
 
-// One try at SDL's video and events on a display someone can see.
-bool TryStartSdlVideo() {
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
+// One try at SDL's video and events on a display someone can see. On failure `cause` gets SDL's
+// error as the failing call left it: a later call may set another.
+bool TryStartSdlVideo(std::string* cause) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    *cause = SDL_GetError();
+    return false;
+  }
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver && IsHeadlessDriver(driver) && !NamesDriver(SDL_GetHint(SDL_HINT_VIDEODRIVER), driver)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     const char* display = SDL_getenv("DISPLAY");
     const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-    SDL_SetError("no display could be opened (DISPLAY is %s, WAYLAND_DISPLAY is %s)",
-                 display && *display ? display : "not set", wayland && *wayland ? wayland : "not set");
+    *cause = std::string("no display could be opened (DISPLAY is ") + (display && *display ? display : "not set") +
+             ", WAYLAND_DISPLAY is " + (wayland && *wayland ? wayland : "not set") + ")";
     return false;
   }
   return true;
 }
 
+bool gDisplayHeld = false;
+
 }  // namespace
 
-// An X server whose last client has just gone (the settings dialog's, before the game window
-// opens) resets itself and drops the connections made meanwhile; on a loaded machine that takes
-// long enough to catch the next window. So a named display gets tries for about two seconds,
-// counted rather than timed, so that a slow try still leaves room for the next.
+// An X server whose last client has gone resets itself and drops the connections made meanwhile;
+// on a loaded machine that can catch the next window. So a named display gets further tries for
+// about two seconds (no try starts later, however long one takes, as a try at an unreachable TCP
+// display can). On failure SDL's error is the first try's cause.
 bool StartSdlVideo() {
-  constexpr int kTries = 20;
+  constexpr auto kRetryFor = std::chrono::seconds(2);
   constexpr Uint32 kPauseMs = 100;
+  IgnoreBrokenPipes();
   const char* display = SDL_getenv("DISPLAY");
   const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-  const int tries = (display && *display) || (wayland && *wayland) ? kTries : 1;
+  const bool named = (display && *display) || (wayland && *wayland);
   const auto start = std::chrono::steady_clock::now();
-  std::string firstCause;
-  for (int i = 1; i <= tries; ++i) {
-    if (TryStartSdlVideo()) {
-      if (i > 1)
-        std::fprintf(stderr, "kit: the display opened at try %d, after %.1f s (the first said: %s)\n", i,
+  std::string firstCause, cause;
+  for (int tries = 1;; ++tries) {
+    if (TryStartSdlVideo(&cause)) {
+      if (tries > 1)
+        std::fprintf(stderr, "kit: the display opened at try %d, after %.1f s (the first said: %s)\n", tries,
                      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
                      firstCause.c_str());
       return true;
     }
-    if (i == 1) firstCause = SDL_GetError();
-    if (i < tries) SDL_Delay(kPauseMs);
+    if (tries == 1) firstCause = cause;
+    if (!named || std::chrono::steady_clock::now() - start + std::chrono::milliseconds(kPauseMs) >= kRetryFor) break;
+    SDL_Delay(kPauseMs);
   }
+  SDL_SetError("%s", firstCause.c_str());
   return false;
+}
+
+void ReleaseDisplayHold() {
+  if (!gDisplayHeld) return;
+  gDisplayHeld = false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void CpuWindow::KeepDisplayAfterClose() {
+  if (!startedVideo_ || gDisplayHeld) return;
+  startedVideo_ = false;  // the hold has this window's share of SDL's video now
+  gDisplayHeld = true;
 }
 
 bool CpuWindow::Open(const char* title, int width, int height) {

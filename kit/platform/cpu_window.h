@@ -18,6 +18,10 @@ class CpuWindow {
   // False when no window could be made; SDL_GetError says why.
   bool Open(const char* title, int width, int height);
   void Close();
+  // Leaves SDL's video up when this window closes, if the window started it, until
+  // ReleaseDisplayHold: the game window that follows the settings dialog then comes over the
+  // same connection, as an X server that loses its last client in between resets.
+  void KeepDisplayAfterClose();
   void Present();
   Uint32 Id() const { return window_ ? id_ : 0; }
   CpuImage& Canvas() { return canvas_; }
@@ -38,6 +42,8 @@ class CpuWindow {
 // WAYLAND_DISPLAY that does not open is tried again for about two seconds; standard error says so
 // when a later try opened it.
 bool StartSdlVideo();
+// Ends the hold of CpuWindow::KeepDisplayAfterClose, if any (InitializeKit, once its window is up).
+void ReleaseDisplayHold();
 
 // CPU drawing helpers for these windows; colours 0x00RRGGBB.
 void FillCanvasRect(CpuImage& img, int x1, int y1, int x2, int y2, PackedColor color);

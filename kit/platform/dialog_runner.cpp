@@ -297,6 +297,7 @@ intptr_t RunDialogInteractively(DialogWindow* dialog) {
     std::fprintf(stderr, "kit: cannot open the dialog \"%s\": %s\n", title, SDL_GetError());
     return -1;
   }
+  win.KeepDisplayAfterClose();  // the game window usually comes next
   Runner r(dialog);
   r.Paint(win.Canvas());
   win.Present();

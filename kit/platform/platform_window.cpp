@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -85,8 +86,8 @@ std::function<void(int64_t)> gFlipObserver;
 const char kLockFileName[] = ".kururina2.lock";
 
 // One running copy per folder: an exclusive lock on a file in the working directory. Only a lock
-// another process holds means a second copy; a lock file that cannot be made or locked is named
-// with the system's reason.
+// another process holds means a second copy; a lock file that cannot be made, opened or locked
+// is named with the system's reason.
 bool TakeInstanceLock() {
   int fd = open(kLockFileName, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -100,7 +101,9 @@ bool TakeInstanceLock() {
     return false;
   }
   char folder[4096];
-  std::fprintf(stderr, "kit: cannot %s the lock file %s in %s: %s\n", fd < 0 ? "create" : "lock", kLockFileName,
+  struct stat there;
+  const char* step = fd >= 0 ? "lock" : stat(kLockFileName, &there) == 0 ? "open" : "create";
+  std::fprintf(stderr, "kit: cannot %s the lock file %s in %s: %s\n", step, kLockFileName,
                getcwd(folder, sizeof folder) ? folder : "the working directory", std::strerror(error));
   return false;
 }
@@ -356,9 +359,10 @@ int InitializeKit() {
   }
   gWin.closed = false;
   if (!CreateWindowAndContext()) {
-    FailStart();
+    FailStart();  // the held display, if any, stays for the failure box
     return -1;
   }
+  ReleaseDisplayHold();
   KeepFreedHeapForSoftwareGl();
   if (StartKitCore() != 0) {
     FailStart();
@@ -490,6 +494,7 @@ namespace {
 // The platform's part of ResetKitForTesting.
 void ResetPlatform() {
   if (gWin.started) ShutDownKit();
+  ReleaseDisplayHold();
   ResetHeadlessDrawing();
   gSettings = Settings{};
   gScriptedKeys = nullptr;

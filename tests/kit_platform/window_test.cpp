@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <cerrno>
@@ -16,9 +17,12 @@
 
 #include "gl_fixture.h"
 #include "cpu_window.h"
+#include "dialog_model.h"
+#include "dialog_runner.h"
 #include "gl_state.h"
 #include "kit/input.h"
 #include "kit/win32.h"
+#include "x_geometry.h"
 
 namespace {
 
@@ -84,30 +88,40 @@ TEST_F(Window, BasicQueriesAndPng) {
   EXPECT_GT(std::filesystem::file_size("shot.png"), 50u);
 }
 
-// Only a lock another copy holds is a second copy; a lock file that cannot be made says why. A
-// folder in the lock file's place stands for a folder the game cannot write: root writes anywhere.
+// Only a lock another copy holds is a second copy; a lock file that cannot be opened or made says
+// which and why. A folder in the lock file's place stands for a lock file the game cannot open,
+// a link into a missing folder for one it cannot make: root writes anywhere.
 TEST_F(Window, StartRefusedOverTheLockSaysWhy) {
   const std::string folder = std::filesystem::current_path().string();
+  enum class Place { HeldByAnotherCopy, Folder, LinkIntoAMissingFolder };
   struct Case {
     const char* name;
-    bool heldByAnotherCopy;  // false: a folder named like the lock file
+    Place place;
     std::string line;
   } cases[] = {
-      {"lock held by another copy", true, "kit: another copy is running in this folder\n"},
-      {"lock file cannot be created", false,
-       "kit: cannot create the lock file .kururina2.lock in " + folder + ": " + std::strerror(EISDIR) + "\n"},
+      {"lock held by another copy", Place::HeldByAnotherCopy, "kit: another copy is running in this folder\n"},
+      {"lock file cannot be opened", Place::Folder,
+       "kit: cannot open the lock file .kururina2.lock in " + folder + ": " + std::strerror(EISDIR) + "\n"},
+      {"lock file cannot be created", Place::LinkIntoAMissingFolder,
+       "kit: cannot create the lock file .kururina2.lock in " + folder + ": " + std::strerror(ENOENT) + "\n"},
   };
   ShutDownKit();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(".kururina2.lock");  // left by the last start
     int fd = -1;
-    if (c.heldByAnotherCopy) {
-      fd = open(".kururina2.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-      ASSERT_GE(fd, 0);
-      ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-    } else {
-      ASSERT_TRUE(std::filesystem::create_directory(".kururina2.lock"));
+    switch (c.place) {
+      case Place::HeldByAnotherCopy:
+        fd = open(".kururina2.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+        break;
+      case Place::Folder:
+        ASSERT_TRUE(std::filesystem::create_directory(".kururina2.lock"));
+        break;
+      case Place::LinkIntoAMissingFolder:
+        std::filesystem::create_symlink("missing/lock", ".kururina2.lock");
+        break;
     }
     testing::internal::CaptureStderr();
     EXPECT_EQ(InitializeKit(), -1);
@@ -122,6 +136,49 @@ TEST_F(Window, StartRefusedOverTheLockSaysWhy) {
     EXPECT_EQ(InitializeKit(), 0);
     ShutDownKit();
   }
+}
+
+// The settings dialog's window leaves SDL's video up for the game window: an X server that loses
+// its last client in between resets, and the game window's connection can land in the reset. The
+// hold ends once the game window is up, or stays for the failure box when the start fails.
+TEST_F(Window, DisplayStaysUpFromTheDialogToTheGameWindow) {
+  static const DialogControl controls[] = {{DialogControlKind::DefaultPushButton, 1, "開始", 6, 6, 60, 14}};
+  static const DialogTemplate layout = {"設定", 80, 30, "MS UI Gothic", 9, controls, 1};
+  ShutDownKit();
+  ResetDialogModelForTesting();
+  RegisterDialogResource(900, &layout);
+  SetDialogRunner(&RunDialogInteractively);
+  for (const bool startFails : {false, true}) {
+    SCOPED_TRACE(startFails ? "the start fails" : "the game window opens");
+    ASSERT_FALSE(SDL_WasInit(SDL_INIT_VIDEO));
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();  // to queue the dialog's key
+    SDL_Event enter{};
+    enter.type = SDL_KEYDOWN;
+    enter.key.keysym.sym = SDLK_RETURN;
+    ASSERT_EQ(SDL_PushEvent(&enter), 1) << SDL_GetError();
+    EXPECT_EQ(DialogBoxParamW(900, nullptr, [](DialogWindow* d, unsigned message, uintptr_t wParam, intptr_t) -> intptr_t {
+      if (message == WM_COMMAND && (wParam & 0xFFFF) == 1) EndDialog(d, 1);
+      return 0;
+    }, 0), 1);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+    EXPECT_TRUE(SDL_WasInit(SDL_INIT_VIDEO));
+    int lock = -1;
+    if (startFails) {
+      lock = open(".kururina2.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+      ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(InitializeKit(), -1);
+      testing::internal::GetCapturedStderr();
+      EXPECT_TRUE(SDL_WasInit(SDL_INIT_VIDEO));
+      close(lock);
+      ReleaseDisplayHold();
+    } else {
+      ASSERT_EQ(InitializeKit(), 0);
+      ShutDownKit();
+    }
+    EXPECT_FALSE(SDL_WasInit(SDL_INIT_VIDEO));
+  }
+  ResetDialogModelForTesting();
 }
 
 TEST_F(Window, ResetReturnsToAFreshProcess) {
@@ -245,6 +302,101 @@ TEST_F(FullScreenFit, WindowAskedForAfterFullScreenHasTheGamesSizeInTheMiddle) {
   EXPECT_EQ(shown.y, display.y + (display.h - kH) / 2);
 }
 
+// Full screen on an X server with no window manager, as Xvfb in CI or a bare startx session: the
+// window the server itself reports must cover the display, as nobody acts on SDL's full-screen
+// request. SDL's own size query reports the display's size even where the X window kept the
+// game's, so the geometry is asked of the server. Runs on an Xvfb of its own; skipped where none
+// can be started.
+class FullScreenOnX : public KitFolderTest<640, 360> {
+ protected:
+  static constexpr int kDisplayW = 1600, kDisplayH = 900;
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(EnterOwnFolder());
+    int ready[2];
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    server_ = fork();
+    ASSERT_GE(server_, 0);
+    if (server_ == 0) {
+      const std::string fd = std::to_string(ready[1]);
+      fcntl(ready[1], F_SETFD, 0);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      const std::string screen = std::to_string(kDisplayW) + "x" + std::to_string(kDisplayH) + "x24";
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(ready[1]);
+    std::string number;  // Xvfb writes its display number once it takes connections
+    char c;
+    while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+    close(ready[0]);
+    if (number.empty()) GTEST_SKIP() << "no Xvfb to start (the xvfb package)";
+    for (const char* name : {"DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"}) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    unsetenv("WAYLAND_DISPLAY");
+  }
+  void TearDown() override {
+    KitFolderTest::TearDown();
+    for (const auto& [name, value] : saved_) {
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+    }
+    if (server_ > 0) {
+      kill(server_, SIGTERM);
+      waitpid(server_, nullptr, 0);
+    }
+  }
+  // The server applies the requests in its own time: waits up to a few seconds for `wanted`.
+  static ShownOnServer GeometryOnceSettled(const ShownOnServer& wanted) {
+    ShownOnServer shown = AskServerWhereItIs(GetKitSdlWindow());
+    for (int i = 0; i < 100 && !(shown == wanted); ++i) {
+      ProcessWindowMessages();
+      SDL_Delay(30);
+      shown = AskServerWhereItIs(GetKitSdlWindow());
+    }
+    return shown;
+  }
+  pid_t server_ = -1;
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(FullScreenOnX, TheWindowTheServerShowsCoversTheDisplay) {
+  const ShownOnServer display{0, 0, kDisplayW, kDisplayH};
+  const ShownOnServer window{(kDisplayW - kW) / 2, (kDisplayH - kH) / 2, kW, kH};
+  struct Case {
+    const char* name;
+    bool createdFullScreen;
+    std::vector<int> switches;  // ChangeWindowMode's arguments in turn after the start
+    ShownOnServer wanted;
+  } cases[] = {
+      {"made full screen", true, {}, display},
+      {"made in a window, full screen asked for", false, {0}, display},
+      {"full screen, then a window again", false, {0, 1}, window},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetScreenMode(kW, kH, 32, 60);
+    ChangeWindowMode(c.createdFullScreen ? 0 : 1);
+    ASSERT_EQ(InitializeKit(), 0) << SDL_GetError();
+    for (int windowed : c.switches) {
+      if (windowed == 1) GeometryOnceSettled(display);  // full screen first took effect
+      ChangeWindowMode(windowed);
+    }
+    const ShownOnServer shown = GeometryOnceSettled(c.wanted);
+    EXPECT_EQ(shown.x, c.wanted.x);
+    EXPECT_EQ(shown.y, c.wanted.y);
+    EXPECT_EQ(shown.w, c.wanted.w);
+    EXPECT_EQ(shown.h, c.wanted.h);
+    ShutDownKit();
+  }
+}
+
 // With no display to reach, the kit's window and its boxes fail at once and say why on stderr.
 class NoDisplay : public KitFolderTest<64, 48> {
  protected:
@@ -295,53 +447,70 @@ TEST_F(NoDisplay, WindowAndBoxFailAtOnceAndSayWhy) {
 }
 
 // An X server that has just lost its last client resets and drops the connections made meanwhile.
-// This one drops every connection: the kit tries again for a while, then names the display as
-// before, and the box after it does the same.
+// This one drops every connection, at once (the client's first write meets a closed socket, which
+// must not end the process by SIGPIPE) or only after a while: the kit tries again for about two
+// seconds, not a count of tries, then names the display as before, and the box after it does the
+// same.
 TEST_F(NoDisplay, DisplayThatDropsEveryConnectionIsTriedAgainThenNamed) {
   if (std::filesystem::exists("/dev/dri")) GTEST_SKIP() << "SDL may use this machine's screen";
-  const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(server, 0);
-  int number = 0;
-  for (int n = 500; n < 600 && number == 0; ++n) {  // X's abstract socket name, as the client looks first
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    if (bind(server, reinterpret_cast<sockaddr*>(&address), socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0)
-      number = n;
-  }
-  ASSERT_NE(number, 0);
-  ASSERT_EQ(listen(server, 16), 0);
-  std::atomic<int> connections{0};
-  std::atomic<bool> stop{false};
-  std::thread dropper([&] {
-    while (!stop) {
-      pollfd p{server, POLLIN, 0};
-      if (poll(&p, 1, 20) <= 0) continue;
-      const int client = accept(server, nullptr, nullptr);
-      if (client < 0) continue;
-      ++connections;
-      close(client);
+  struct Case {
+    const char* name;
+    int holdMs;      // how long a connection stays open before it is dropped
+    int mostTries;   // what two seconds of tries allow
+  } cases[] = {
+      {"dropped at once", 0, 20},
+      // Twenty tries would take eight seconds.
+      {"dropped after 300 ms", 300, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(server, 0);
+    int number = 0;
+    for (int n = 500; n < 600 && number == 0; ++n) {  // X's abstract socket name, as the client looks first
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      const std::string name = "/tmp/.X11-unix/X" + std::to_string(n);
+      std::memcpy(address.sun_path + 1, name.data(), name.size());
+      if (bind(server, reinterpret_cast<sockaddr*>(&address),
+               socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0)
+        number = n;
     }
-  });
-  const std::string display = ":" + std::to_string(number);
-  setenv("DISPLAY", display.c_str(), 1);
-  CaptureMessageBoxesForTesting(false);
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(InitializeKit(), -1);
-  const int triesOfTheKit = connections;
-  EXPECT_EQ(MessageBoxW(nullptr, "初期化に失敗しました。", "クルリナ2 ver.1.16", MB_ICONERROR), IDOK);
-  const std::string err = testing::internal::GetCapturedStderr();
-  stop = true;
-  dropper.join();
-  close(server);
-  EXPECT_GT(triesOfTheKit, 1);
-  EXPECT_GT(connections, triesOfTheKit + 1);
-  const std::string cause = "no display could be opened (DISPLAY is " + display + ", WAYLAND_DISPLAY is not set)";
-  EXPECT_NE(err.find("kit: SDL video: " + cause), std::string::npos) << err;
-  EXPECT_NE(err.find("kit: cannot show the message box: " + cause), std::string::npos) << err;
-  EXPECT_EQ(err.find("kit: the display opened"), std::string::npos) << err;
-  EXPECT_FALSE(SDL_WasInit(SDL_INIT_VIDEO));
+    ASSERT_NE(number, 0);
+    ASSERT_EQ(listen(server, 16), 0);
+    std::atomic<int> connections{0};
+    std::atomic<bool> stop{false};
+    std::thread dropper([&] {
+      while (!stop) {
+        pollfd p{server, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0) continue;
+        const int client = accept(server, nullptr, nullptr);
+        if (client < 0) continue;
+        ++connections;
+        if (c.holdMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(c.holdMs));
+        close(client);
+      }
+    });
+    const std::string display = ":" + std::to_string(number);
+    setenv("DISPLAY", display.c_str(), 1);
+    CaptureMessageBoxesForTesting(false);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(InitializeKit(), -1);
+    const int triesOfTheKit = connections;
+    EXPECT_EQ(MessageBoxW(nullptr, "初期化に失敗しました。", "クルリナ2 ver.1.16", MB_ICONERROR), IDOK);
+    const std::string err = testing::internal::GetCapturedStderr();
+    stop = true;
+    dropper.join();
+    close(server);
+    EXPECT_GT(triesOfTheKit, 1);
+    EXPECT_LE(triesOfTheKit, c.mostTries);
+    EXPECT_GT(connections, triesOfTheKit + 1);
+    const std::string cause = "no display could be opened (DISPLAY is " + display + ", WAYLAND_DISPLAY is not set)";
+    EXPECT_NE(err.find("kit: SDL video: " + cause + "\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("kit: cannot show the message box: " + cause + "\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("kit: the display opened"), std::string::npos) << err;
+    EXPECT_FALSE(SDL_WasInit(SDL_INIT_VIDEO));
+  }
 }
 
 TEST(MessageBox, DrawnWithTheJapaneseFont) {
