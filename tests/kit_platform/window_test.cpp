@@ -455,15 +455,20 @@ TEST_F(NoDisplay, DisplayThatDropsEveryConnectionIsTriedAgainThenNamed) {
   if (std::filesystem::exists("/dev/dri")) GTEST_SKIP() << "SDL may use this machine's screen";
   struct Case {
     const char* name;
-    int holdMs;      // how long a connection stays open before it is dropped
-    int mostTries;   // what two seconds of tries allow
+    int holdMs;          // how long a connection stays open before it is dropped
+    int mostTries;       // what two seconds of tries allow
+    const char* driver;  // SDL_VIDEODRIVER, nullptr: unset (SDL falls back to its offscreen driver)
   } cases[] = {
-      {"dropped at once", 0, 20},
+      {"dropped at once", 0, 20, nullptr},
       // Twenty tries would take eight seconds.
-      {"dropped after 300 ms", 300, 6},
+      {"dropped after 300 ms", 300, 6, nullptr},
+      // The cause is the failing call's own, not what a later call set.
+      {"dropped at once, X named", 0, 20, "x11"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.driver) setenv("SDL_VIDEODRIVER", c.driver, 1);
+    else unsetenv("SDL_VIDEODRIVER");
     const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(server, 0);
     int number = 0;
@@ -505,7 +510,8 @@ TEST_F(NoDisplay, DisplayThatDropsEveryConnectionIsTriedAgainThenNamed) {
     EXPECT_GT(triesOfTheKit, 1);
     EXPECT_LE(triesOfTheKit, c.mostTries);
     EXPECT_GT(connections, triesOfTheKit + 1);
-    const std::string cause = "no display could be opened (DISPLAY is " + display + ", WAYLAND_DISPLAY is not set)";
+    const std::string cause = c.driver ? std::string(c.driver) + " not available"
+                                       : "no display could be opened (DISPLAY is " + display + ", WAYLAND_DISPLAY is not set)";
     EXPECT_NE(err.find("kit: SDL video: " + cause + "\n"), std::string::npos) << err;
     EXPECT_NE(err.find("kit: cannot show the message box: " + cause + "\n"), std::string::npos) << err;
     EXPECT_EQ(err.find("kit: the display opened"), std::string::npos) << err;
