@@ -173,13 +173,20 @@ void DrawSelectCursor(Canvas& c, float x, float y, float w, float h, float k) {
   }
 }
 
-void DrawLockBadge(Canvas& c, float x, float y, float w, float h, float k) {
+// nameTop: where the cell's name strip starts, below the cell's top. An opaque band hides the
+// whole strip behind "LOCK": a name showing through or around the word reads as clutter.
+void DrawLockBadge(Canvas& c, float x, float y, float w, float h, float nameTop, float k) {
   c.FillRect(x, y, w, h, RGB(0, 0, 0, 150));
   float cx = x + w / 2, cy = y + h * 0.45f, s = std::min(w, h) * 0.22f;
   c.Ring(cx, cy - s * 0.7f, s * 0.6f, s * 0.3f, RGB(210, 210, 220));
   c.FillRoundRect(cx - s, cy - s * 0.5f, s * 2, s * 1.5f, s * 0.25f, RGB(240, 190, 40));
   c.FillCircle(cx, cy + s * 0.15f, s * 0.22f, RGB(80, 60, 20));
-  DrawTextInBox(c, x, y + h * 0.72f, w, h * 0.26f, "LOCK", Style(10 * k, kWhite, kBlack, 1 * k));
+  // The word stays this high so the select cursor's frame, drawn over the cell's edge, leaves
+  // it whole. The band starts on a whole row: a part-covered row would let the name through.
+  const float wordTop = y + h * 0.72f;
+  const float bandTop = std::floor(std::min(y + nameTop, wordTop));
+  c.FillRect(x, bandTop, w, y + h - bandTop, RGB(20, 20, 28));
+  DrawTextInBox(c, x, wordTop, w, h * 0.26f, "LOCK", Style(10 * k, kWhite, kBlack, 1 * k));
 }
 
 void DrawSoldOutBadge(Canvas& c, float x, float y, float w, float h, float k) {
@@ -450,6 +457,7 @@ Canvas PaintCountDown(bool large) {
 Canvas PaintFigureAtlas(bool large) {
   const float k = large ? 2 : 1;
   const float s = 48 * k;
+  const float nameTop = s * 0.78f;
   Canvas c(int(336 * k), int(192 * k));
   for (int n = 0; n < 24; ++n) {
     float x = (n % 6) * s, y = (n / 6) * s;
@@ -458,13 +466,13 @@ Canvas PaintFigureAtlas(bool large) {
     Rgba bg = f.girl ? RGB(255, 220, 235) : RGB(210, 230, 255);
     c.VerticalGradient(x, y, s, s, bg, Shade(bg, 0.8f));
     DrawFace(c, x + s / 2, y + s * 0.44f, s * 0.27f, f);
-    c.FillRect(x, y + s * 0.78f, s, s * 0.22f, RGB(0, 0, 0, 140));
-    DrawTextInBox(c, x, y + s * 0.78f, s, s * 0.22f, f.name, Style(9 * k, kWhite));
+    c.FillRect(x, y + nameTop, s, s * 0.22f, RGB(0, 0, 0, 140));
+    DrawTextInBox(c, x, y + nameTop, s, s * 0.22f, f.name, Style(9 * k, kWhite));
     c.RectOutline(x, y, s, s, 1 * k, RGB(255, 255, 255, 200));
     c.ResetClip();
   }
   c.SetClip(int(288 * k), 0, int(s), int(s));
-  DrawLockBadge(c, 288 * k, 0, s, s, k);
+  DrawLockBadge(c, 288 * k, 0, s, s, nameTop, k);
   c.SetClip(int(288 * k), int(48 * k), int(s), int(s));
   DrawSelectCursor(c, 288 * k, 48 * k, s, s, k);
   c.SetClip(int(288 * k), int(144 * k), int(s), int(s));
@@ -476,6 +484,7 @@ Canvas PaintFigureAtlas(bool large) {
 Canvas PaintKartAtlas(bool large) {
   const float k = large ? 2 : 1;
   const float w = 80 * k, h = 60 * k;
+  const float nameTop = h - 12 * k;
   Canvas c(int(480 * k), int(120 * k));
   for (int t = 0; t < 8; ++t) {
     float x = (t % 4) * w, y = (t / 4) * h;
@@ -484,13 +493,13 @@ Canvas PaintKartAtlas(bool large) {
     DrawKartSide(c, x + 6 * k, y + 6 * k, w - 12 * k, h - 16 * k, GetKartLook(t), t);
     char label[16];
     std::snprintf(label, sizeof label, "カート%d", t + 1);
-    DrawTextInBox(c, x, y + h - 12 * k, w, 11 * k, label, Style(8 * k, kWhite, kBlack, 1 * k));
+    DrawTextInBox(c, x, y + nameTop, w, 11 * k, label, Style(8 * k, kWhite, kBlack, 1 * k));
     c.ResetClip();
   }
   c.SetClip(int(320 * k), 0, int(w), int(h));
   DrawSelectCursor(c, 320 * k, 0, w, h, k);
   c.SetClip(int(320 * k), int(60 * k), int(w), int(h));
-  DrawLockBadge(c, 320 * k, 60 * k, w, h, k);
+  DrawLockBadge(c, 320 * k, 60 * k, w, h, nameTop, k);
   c.SetClip(int(400 * k), 0, int(w), int(h));
   DrawSoldOutBadge(c, 400 * k, 0, w, h, k);
   c.ResetClip();
