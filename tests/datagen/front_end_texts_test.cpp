@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pictures.h"
+#include "tests/support/sample_data.h"
 #include "tour.h"
 
 namespace {
@@ -27,7 +28,7 @@ constexpr float kRoom = 2;
 class ScreenTextsOnPictures : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ScreenTextsOnPictures, LieInsideABandOrPanelOrClearOfItAndCoverNoDrawing) {
-  if (!fs::exists(DATAGEN_E2E_DATA_BIN)) GTEST_SKIP() << "no sample data: build the sample_data target";
+  if (!test_support::HaveSampleData(DATAGEN_E2E_DATA_BIN)) return;
   const bool large = GetParam();
   const float k = large ? 2 : 1, rim = large ? 3 : 2;
   const fs::path folder = fs::path(DATAGEN_E2E_RUN_ROOT) / (large ? "1280x720" : "640x360");

@@ -26,6 +26,7 @@
 #include "kit/image.h"
 #include "kit/system.h"
 #include "kit/testing.h"
+#include "resources/resources.h"
 #include "shell/loading_screen.h"
 #include "shell/settings_dialog.h"
 #include "shell/startup.h"
@@ -428,6 +429,39 @@ TEST_F(GameRunTest, DamagedSaveFileShowsTheSaveBoxAndStaysUntouched) {
   EXPECT_EQ(CountBoxes(run.errors), 1u) << run.errors;
   EXPECT_TRUE(run.frames.empty());
   EXPECT_EQ(ReadText(folder_ / "save.dat"), damaged);
+}
+
+// What the runs choose reaches the settings as chosen, whatever the preset pressed first did.
+TEST(SettingsChoices, FillTheDialogAsChosen) {
+  struct Case {
+    const char* name;
+    game_run::SettingsChoices choices;
+    int resolution, antiAliasing, showFrameRate, smoothCourseTextures;
+  };
+  const Case cases[] = {
+      {"defaults", {}, 1, 0, 0, 0},
+      {"small", {.small = true}, 0, 0, 0, 0},
+      {"anti-aliasing", {.antiAliasing = true}, 1, 1, 0, 0},
+      {"high spec", {.highSpec = true}, 1, 1, 0, 1},
+      {"high spec and anti-aliasing", {.antiAliasing = true, .highSpec = true}, 1, 1, 0, 1},
+      {"high spec, small", {.small = true, .highSpec = true}, 0, 1, 0, 1},
+      {"frame rate", {.showFrameRate = true}, 1, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetDialogModelForTesting();
+    RegisterGameResources();
+    GameSettings = GameSettingsRecord{};
+    DialogWindow dialog;
+    ASSERT_TRUE(CreateDialogModel(SettingsDialogResource, SettingsDialogProc, &dialog));
+    HandleSettingsDialogMessage(&dialog, WM_INITDIALOG, 0);
+    EXPECT_EQ(game_run::StartFromSettingsDialog(&dialog, c.choices), 1);
+    EXPECT_EQ(GameSettings.resolution, c.resolution);
+    EXPECT_EQ(GameSettings.antiAliasing, c.antiAliasing);
+    EXPECT_EQ(GameSettings.showFrameRate, c.showFrameRate);
+    EXPECT_EQ(GameSettings.smoothCourseTextures, c.smoothCourseTextures);
+  }
+  ResetDialogModelForTesting();
 }
 
 }  // namespace

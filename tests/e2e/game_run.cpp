@@ -39,11 +39,20 @@ int RunGame(const GameSeams& seams) {
   return WinMain(nullptr, nullptr, nullptr, 1);
 }
 
+namespace {
+
+// Sets rather than toggles: a preset pressed before may have checked it already.
+void CheckOn(DialogWindow* dialog, int id) {
+  SendMessageW(GetDlgItem(dialog, id), BM_SETCHECK, BST_CHECKED, 0);
+}
+
+}  // namespace
+
 intptr_t StartFromSettingsDialog(DialogWindow* dialog, const SettingsChoices& choices) {
   if (choices.highSpec) SendDialogCommand(dialog, SettingsHighSpecButton);
-  if (choices.showFrameRate) ToggleDialogCheck(GetDlgItem(dialog, SettingsShowFrameRateCheck));
+  if (choices.showFrameRate) CheckOn(dialog, SettingsShowFrameRateCheck);
   SetDialogComboSelection(GetDlgItem(dialog, SettingsResolutionList), choices.small ? 0 : 1);
-  if (choices.antiAliasing) ToggleDialogCheck(GetDlgItem(dialog, SettingsAntiAliasingCheck));
+  if (choices.antiAliasing) CheckOn(dialog, SettingsAntiAliasingCheck);
   SendDialogCommand(dialog, SettingsStartButton);
   return dialog->result;
 }

@@ -1,9 +1,5 @@
 #include "scenario.h"
 
-#include <gtest/gtest.h>
-
-#include <fstream>
-
 #include "dialog_model.h"
 #include "kit/system.h"
 #include "kit/testing.h"
@@ -56,7 +52,7 @@ void OnKeySnapshot(int64_t call, uint8_t keys[256]) {
   if (gStep >= steps.size()) return;
   const Step& step = steps[gStep];
   if (!StepIsDue(step.scene, step.wait, &gIdle, step.anyFade)) return;
-  if (!step.screen.empty()) SaveScreen(step.screen);
+  if (!step.screen.empty()) gScenario.saveScreen(step.screen);
   if (step.action) step.action();
   if (step.key != kNoKey) keys[step.key] = 1;
   WriteFact("step" + std::to_string(gStep), call);
@@ -70,6 +66,7 @@ intptr_t FillSettingsDialog(DialogWindow* dialog) { return StartFromSettingsDial
 
 [[noreturn]] void RunScenario(const Scenario& scenario) {
   gScenario = scenario;
+  if (!gScenario.saveScreen) gScenario.saveScreen = &SaveScreen;
   CaptureStandardError();
   GameSeams seams;
   seams.dialog = &FillSettingsDialog;
@@ -87,16 +84,10 @@ intptr_t FillSettingsDialog(DialogWindow* dialog) { return StartFromSettingsDial
   ExitProgram(code);
 }
 
-// --- The test's side ---
+// --- The parent's side ---
 
-RunFacts PlayScenario(const fs::path& folder, const fs::path& dataBin, const Scenario& scenario,
-                      const std::string& saveFile, std::chrono::seconds limit) {
-  MakeFreshFolder(folder);
-  CopyDataBin(dataBin, folder);
-  if (!saveFile.empty()) std::ofstream(folder / "save.dat", std::ios::binary) << saveFile;
-  const ChildEnd end = RunInChild(folder, [&] { RunScenario(scenario); }, limit);
-  if (end.timedOut) ADD_FAILURE() << "the game did not end in time";
-  return ReadRunFacts(folder, end);
+RunFacts RunScenarioInChild(const fs::path& folder, const Scenario& scenario, std::chrono::seconds limit) {
+  return ReadRunFacts(folder, RunInChild(folder, [&] { RunScenario(scenario); }, limit));
 }
 
 }  // namespace game_run

@@ -1,6 +1,7 @@
 // Scripted-key runs of the whole game: a list of steps, each a key pressed once a screen has come
 // up, played by the key-snapshot hook in a forked child; a suite adds what it watches or drives
-// through the hooks, and reads back the facts the child wrote.
+// through the hooks, and reads back the facts the child wrote. No GoogleTest here: the
+// front-end tour runs on it too (a test's side is in play_scenario.h).
 #pragma once
 
 #include <chrono>
@@ -23,7 +24,7 @@ constexpr int Key(KeyCode k) { return static_cast<int>(k); }
 // Press `key` once `scene` has shown for `wait` frames with no fade running (whatever the fade
 // does, with anyFade). In that frame, before the key, the screen of the frame before is saved
 // under `screen` (a PNG picture of that name, or under headless drawing its texts, as
-// SaveScreenTexts writes them) and `action` runs.
+// SaveScreenTexts writes them, unless the scenario saves screens its own way) and `action` runs.
 struct Step {
   SceneId scene;
   int key;
@@ -51,6 +52,8 @@ struct Scenario {
   std::function<void(uint8_t keys[256])> race;
   // Once the entry function has returned, before the run's last facts.
   std::function<void()> ended;
+  // Saves a step's screen instead of the PNG or SaveScreenTexts.
+  std::function<void(const std::string& name)> saveScreen;
 };
 
 // Appends steps: `count` presses of `key` on `scene`.
@@ -65,11 +68,9 @@ void AddTitleEntry(std::vector<Step>* steps, int entry, bool menuShown = false);
 // "flips".
 [[noreturn]] void RunScenario(const Scenario& scenario);
 
-// The test: runs the scenario in a child in `folder`, made afresh with a copy of `dataBin` and,
-// unless empty, `saveFile` as "save.dat"; a child still running after `limit` is killed and the
-// test fails. Returns what the run left.
-RunFacts PlayScenario(const std::filesystem::path& folder, const std::filesystem::path& dataBin,
-                      const Scenario& scenario, const std::string& saveFile = "",
-                      std::chrono::seconds limit = std::chrono::seconds(240));
+// Runs the scenario in a child in `folder` as it is; a child still running after `limit` is
+// killed. Returns what the run left.
+RunFacts RunScenarioInChild(const std::filesystem::path& folder, const Scenario& scenario,
+                            std::chrono::seconds limit);
 
 }  // namespace game_run

@@ -18,10 +18,10 @@
 #include "common/race_choices.h"
 #include "common/scene_control.h"
 #include "kit/testing.h"
+#include "play_scenario.h"
 #include "race/course_loading.h"
 #include "race/items.h"
 #include "race/race_records.h"
-#include "scenario.h"
 #include "screens/mission_run_mission_select.h"
 #include "tests/support/sample_data.h"
 

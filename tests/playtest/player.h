@@ -13,7 +13,7 @@
 #include "common/scene_control.h"
 #include "game_run.h"
 #include "kit/input.h"
-#include "scenario.h"
+#include "play_scenario.h"
 
 namespace player {
 

@@ -10,7 +10,7 @@
 #include "common/asset_tables.h"
 #include "common/scene_control.h"
 #include "kit/sound.h"
-#include "scenario.h"
+#include "play_scenario.h"
 #include "screens/front_end.h"
 #include "tests/support/sample_data.h"
 

@@ -17,7 +17,7 @@
 #include "common/save_data.h"
 #include "common/scene_control.h"
 #include "kit/sound.h"
-#include "scenario.h"
+#include "play_scenario.h"
 #include "screens/figure_shop.h"
 #include "screens/front_end.h"
 #include "screens/staff_credits.h"

@@ -26,8 +26,10 @@ int main(int argc, char** argv) {
       ++failures;
       continue;
     }
-    // The run's copies of the data and the save file are not wanted beside the pictures.
-    for (const char* leftover : {"Data.bin", "save.dat", "stderr.txt"}) std::filesystem::remove(folder / leftover);
+    // The run's copies of the data and the save file, and its own records, are not wanted
+    // beside the pictures.
+    for (const char* leftover : {"Data.bin", "save.dat", "stderr.txt", "facts.txt"})
+      std::filesystem::remove(folder / leftover);
     for (const std::string& stop : front_end_tour::StopNames())
       std::printf("%s\n", (folder / (stop + ".png")).c_str());
   }
