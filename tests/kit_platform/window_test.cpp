@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <thread>
 
@@ -302,6 +303,27 @@ TEST_F(FullScreenFit, WindowAskedForAfterFullScreenHasTheGamesSizeInTheMiddle) {
   EXPECT_EQ(shown.y, display.y + (display.h - kH) / 2);
 }
 
+// Environment variables a fixture changes, put back as they were.
+class SavedVariables {
+ public:
+  void Save(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      const char* value = std::getenv(name);
+      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+  }
+  void Restore() {
+    for (const auto& [name, value] : saved_) {
+      if (value) setenv(name.c_str(), value->c_str(), 1);
+      else unsetenv(name.c_str());
+    }
+    saved_.clear();
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
 // Full screen on an X server with no window manager, as Xvfb in CI or a bare startx session: the
 // window the server itself reports must cover the display, as nobody acts on SDL's full-screen
 // request. SDL's own size query reports the display's size even where the X window kept the
@@ -333,20 +355,14 @@ class FullScreenOnX : public KitFolderTest<640, 360> {
     while (read(ready[0], &c, 1) == 1 && c != '\n') number += c;
     close(ready[0]);
     if (number.empty()) GTEST_SKIP() << "no Xvfb to start (the xvfb package)";
-    for (const char* name : {"DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"}) {
-      const char* value = std::getenv(name);
-      saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
-    }
+    saved_.Save({"DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"});
     setenv("DISPLAY", (":" + number).c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     unsetenv("WAYLAND_DISPLAY");
   }
   void TearDown() override {
     KitFolderTest::TearDown();
-    for (const auto& [name, value] : saved_) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
-    }
+    saved_.Restore();
     if (server_ > 0) {
       kill(server_, SIGTERM);
       waitpid(server_, nullptr, 0);
@@ -363,7 +379,7 @@ class FullScreenOnX : public KitFolderTest<640, 360> {
     return shown;
   }
   pid_t server_ = -1;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  SavedVariables saved_;
 };
 
 TEST_F(FullScreenOnX, TheWindowTheServerShowsCoversTheDisplay) {
@@ -400,23 +416,17 @@ TEST_F(FullScreenOnX, TheWindowTheServerShowsCoversTheDisplay) {
 // With no display to reach, the kit's window and its boxes fail at once and say why on stderr.
 class NoDisplay : public KitFolderTest<64, 48> {
  protected:
-  static constexpr const char* kVariables[] = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"};
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(EnterOwnFolder());
-    for (const char* name : kVariables) {
-      const char* value = std::getenv(name);
-      saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
-      unsetenv(name);
-    }
+    const auto names = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"};
+    saved_.Save(names);
+    for (const char* name : names) unsetenv(name);
   }
   void TearDown() override {
-    for (size_t i = 0; i < saved_.size(); ++i) {
-      if (saved_[i]) setenv(kVariables[i], saved_[i]->c_str(), 1);
-      else unsetenv(kVariables[i]);
-    }
+    saved_.Restore();
     KitFolderTest::TearDown();
   }
-  std::vector<std::optional<std::string>> saved_;
+  SavedVariables saved_;
 };
 
 TEST_F(NoDisplay, WindowAndBoxFailAtOnceAndSayWhy) {
